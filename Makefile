@@ -1,0 +1,22 @@
+# make run   installs what is missing, builds, and starts the game
+# make test  installs what is missing, builds, and runs every test headless
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps clean
+
+run: build
+	$(BUILD)/bin/korvanthe
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	./scripts/install-deps.sh
+
+clean:
+	rm -rf $(BUILD)

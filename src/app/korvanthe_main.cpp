@@ -1,0 +1,8 @@
+// The game in a real window.
+#include "app/program.h"
+#include "platform/sdl_platform.h"
+
+int main() {
+    korv::SdlPlatform platform;
+    return korv::RunProgram(platform);
+}

@@ -1,0 +1,85 @@
+#include "app/main_flow.h"
+
+#include <chrono>
+
+#include "app/game.h"
+#include "app/game_mode.h"
+#include "app/title_menu.h"
+#include "platform/errors.h"
+#include "platform/vocabulary.h"
+#include "records/record_screens.h"
+#include "records/save_data.h"
+
+namespace korv {
+
+namespace {
+
+constexpr const char* kSystemVersion = "2.02";
+
+std::string MainCaption() { return std::string(kProductTitle) + " Ver" + kVersion; }
+
+[[noreturn]] void ExitItem(Game& g) {
+    SaveSaveData(g);
+    throw GameExit{0};
+}
+
+}  // namespace
+
+void ShowSplash(Game& g) {
+    Platform& p = g.platform;
+    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
+    p.SetForeColor(kWhite);
+    p.SetFontSize(12);
+    p.Locate(5, 5);
+    p.PrintLine(std::string("KORVANTHE SYSTEM VER") + kSystemVersion);
+    p.Locate(50, 155);
+    p.PrintLine("PRESENTED BY QUESSIM SOFT");
+    Wait(p, 3000);
+}
+
+void Main(Game& g) {
+    Platform& p = g.platform;
+    const std::string dataDir = AppDir(p) + "data/";
+    // A second copy on the same data folder ends before it shows anything.
+    if (!p.AcquireInstanceLock(dataDir)) throw GameExit{0};
+
+    p.SetCaption(MainCaption());
+    p.ShowWindow(320, 320);
+    g.Random.seed(static_cast<std::mt19937::result_type>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    BuildRankLetters(g.songs);
+    g.LaneKeys = "ZXCVB";
+    g.ChipSetIndex = 0;
+    g.DataDir = dataDir;
+    g.ChartFile.clear();
+    InitSongTable(g.songs);
+    InitRecords(g.songs);
+    LoadSaveIfPresent(g);
+    // Closing the window from here on saves what was just loaded.
+    p.SetCloseHandler([&g] { Form_Unload(g); });
+    ShowSplash(g);
+
+    for (;;) {
+        g.flow.GameMode = 0;
+        TitleMenu(g);
+        switch (g.flow.GameMode) {
+            case 0:
+                g.flow.Stage = 1;
+                g.flow.CourseTotal = 0;
+                g.flow.CourseCodes.clear();
+                RunGameMode(g);
+                break;
+            case 1: RunGameMode(g); break;
+            case 2: ShowRanking(g); break;
+            case 3: ShowRecords(g); break;
+            case 4: ExitItem(g);
+        }
+    }
+}
+
+void Form_Unload(Game& g) {
+    SaveSaveData(g);
+    throw GameExit{0};
+}
+
+}  // namespace korv

@@ -1,0 +1,34 @@
+#include "app/program.h"
+
+#include <string>
+
+#include "app/game.h"
+#include "app/main_flow.h"
+#include "platform/errors.h"
+#include "records/save_data.h"
+
+namespace korv {
+
+namespace {
+
+constexpr int kExitAfterError = 1;
+
+}  // namespace
+
+int RunProgram(Platform& p) {
+    Game g(p);
+    try {
+        Main(g);
+    } catch (const GameExit& e) {
+        return e.code;
+    } catch (const RuntimeError& e) {
+        // A failure that no screen handles, such as a backdrop that cannot be
+        // read: report it, keep what was recorded, and end.
+        p.MessageBox("実行時エラー '" + std::to_string(e.number()) + "':\r\r" + e.what(), kAppTitle,
+                     MessageIcon::Error);
+        if (!g.DataDir.empty()) SaveSaveData(g);
+        return kExitAfterError;
+    }
+}
+
+}  // namespace korv

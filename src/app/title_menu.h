@@ -1,0 +1,11 @@
+#pragma once
+
+namespace korv {
+
+struct Game;
+
+// Draws the title screen and lets the player choose an item; leaves its index
+// (0..4) in GameMode.
+void TitleMenu(Game& g);
+
+}  // namespace korv

@@ -1,0 +1,163 @@
+#include "platform/headless_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/picture_writer.h"
+
+namespace korv {
+
+namespace {
+
+std::string Hex(Color c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X", c.r, c.g, c.b);
+    return buf;
+}
+
+// Keeps a transcript line on one line.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options, std::ostream& transcript)
+    : options_(std::move(options)), out_(transcript) {
+    std::stable_sort(options_.shots.begin(), options_.shots.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    ShutdownAudio();
+    out_.flush();
+}
+
+std::ostream& HeadlessPlatform::Line() { return out_ << now_ << ' '; }
+
+std::string HeadlessPlatform::Relative(const std::string& path) const {
+    std::string dir = options_.appDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!dir.empty() && path.compare(0, dir.size(), dir) == 0) return path.substr(dir.size());
+    return path;
+}
+
+void HeadlessPlatform::MoveClockTo(int64_t t) {
+    const bool timesOut = options_.untilMs >= 0 && t >= options_.untilMs;
+    if (timesOut) t = options_.untilMs;
+    while (nextShot_ < options_.shots.size() &&
+           (options_.shots[nextShot_].first < t ||
+            (timesOut && options_.shots[nextShot_].first <= t))) {
+        const auto& [at, file] = options_.shots[nextShot_++];
+        if (!SaveSurfacePng(surface(SurfaceId::Window), file))
+            std::fprintf(stderr, "korvanthe-sim: cannot write %s\n", file.c_str());
+    }
+    now_ = t;
+    if (timesOut) {
+        Line() << "timeout\n";
+        throw RunnerTimeout{};
+    }
+}
+
+void HeadlessPlatform::FinishShots() {
+    while (nextShot_ < options_.shots.size()) {
+        const auto& [at, file] = options_.shots[nextShot_++];
+        if (!SaveSurfacePng(surface(SurfaceId::Window), file))
+            std::fprintf(stderr, "korvanthe-sim: cannot write %s\n", file.c_str());
+    }
+}
+
+void HeadlessPlatform::Advance(int64_t ms) {
+    MoveClockTo(now_ + ms);
+    TakeDueEvents();
+}
+
+void HeadlessPlatform::TakeDueEvents() {
+    const auto& script = options_.script;
+    for (; nextEvent_ < script.size() && script[nextEvent_].at <= now_; ++nextEvent_) {
+        const ScriptEvent& e = script[nextEvent_];
+        switch (e.kind) {
+            case ScriptEvent::Kind::Down: KeyPressed(e.keyCode); break;
+            case ScriptEvent::Kind::Up: KeyReleased(e.keyCode); break;
+            case ScriptEvent::Kind::Close: closeRequested_ = true; break;
+        }
+    }
+}
+
+void HeadlessPlatform::PollInput(int maxBlockMs) {
+    int64_t target = now_;
+    if (maxBlockMs > 0) {
+        target = now_ + maxBlockMs;
+        // Like a blocking wait, an input event ends the wait early.
+        if (nextEvent_ < options_.script.size()) {
+            const int64_t next = options_.script[nextEvent_].at;
+            target = next <= now_ ? now_ : std::min(target, next);
+        }
+    }
+    if (target != now_) MoveClockTo(target);
+    TakeDueEvents();
+}
+
+void HeadlessPlatform::PumpEvents(int maxBlockMs) {
+    PollInput(maxBlockMs);
+    ++pumpCount_;
+    if (closeRequested_) {
+        closeRequested_ = false;
+        RunCloseHandler();
+    }
+}
+
+void HeadlessPlatform::ShowWindow(int, int) {
+    windowShown_ = true;
+    if (options_.audio) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        InitAudio();
+    }
+}
+
+void HeadlessPlatform::SetCaption(const std::string& text) {
+    caption_ = text;
+    Line() << "caption " << text << '\n';
+}
+
+void HeadlessPlatform::MessageBox(const std::string& text, const std::string& caption,
+                                  MessageIcon) {
+    Line() << "msgbox " << Escaped(caption) << '|' << Escaped(text) << '\n';
+}
+
+void HeadlessPlatform::PlayWav(const std::string& path, int mode) {
+    Line() << "sound " << Relative(path) << ' ' << mode << '\n';
+    Platform::PlayWav(path, mode);
+}
+
+void HeadlessPlatform::OnPrint(int x, int y, int points, Color c, std::string_view text) {
+    Line() << "print " << x << ' ' << y << ' ' << points << ' ' << Hex(c) << ' ' << text << '\n';
+}
+
+void HeadlessPlatform::OnFill(SurfaceId target, int x1, int y1, int x2, int y2, Color c) {
+    if (target != SurfaceId::Window) return;
+    Line() << "fill " << x1 << ' ' << y1 << ' ' << x2 << ' ' << y2 << ' ' << Hex(c) << '\n';
+}
+
+void HeadlessPlatform::OnOutline(SurfaceId target, int x1, int y1, int x2, int y2, Color c) {
+    if (target != SurfaceId::Window) return;
+    Line() << "outline " << x1 << ' ' << y1 << ' ' << x2 << ' ' << y2 << ' ' << Hex(c) << '\n';
+}
+
+void HeadlessPlatform::OnLoad(SurfaceId target, const std::string& path, bool ok) {
+    Line() << "load " << SurfaceName(target) << ' ' << Relative(path) << ' '
+           << (ok ? "ok" : "fail") << '\n';
+}
+
+}  // namespace korv

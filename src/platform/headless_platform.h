@@ -1,0 +1,80 @@
+// The game without a window: a virtual clock that moves only while the game
+// waits or polls, a keyboard driven by a script, message boxes answered at
+// once, and a transcript of what was drawn, played and said. Pictures, text
+// and sound still go through the real decoders and the real drawing, so a
+// file that fails in the game fails here too.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sim_script.h"
+
+namespace korv {
+
+// Thrown when the run reaches its time limit; it passes through the game's
+// screens to the runner.
+struct RunnerTimeout {};
+
+struct HeadlessOptions {
+    std::string appDir;                  // plays the executable's folder
+    std::vector<ScriptEvent> script;     // in time order
+    int64_t untilMs = -1;                // stop the run here; -1 for never
+    std::vector<std::pair<int64_t, std::string>> shots;  // window image at MS to FILE
+    uint32_t tickBase = 0;               // what the tick counter reads at time 0
+    bool audio = true;                   // the mixer on SDL's dummy driver
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform(HeadlessOptions options, std::ostream& transcript);
+    ~HeadlessPlatform() override;
+
+    uint32_t TickCount() override { return options_.tickBase + static_cast<uint32_t>(now_); }
+    void PumpEvents(int maxBlockMs) override;
+    void PollInput(int maxBlockMs) override;
+    std::string ExecutableDir() override { return options_.appDir; }
+    void ShowWindow(int w, int h) override;
+    void SetCaption(const std::string& text) override;
+    std::string Caption() const override { return caption_; }
+    void Refresh() override {}
+    void MessageBox(const std::string& text, const std::string& caption,
+                    MessageIcon icon) override;
+    void PlayWav(const std::string& path, int mode) override;
+
+    int64_t Now() const { return now_; }
+    // Moves the clock without the game asking, for tests.
+    void Advance(int64_t ms);
+    // Writes the shots whose time has not come yet with the final image.
+    void FinishShots();
+    std::ostream& Transcript() { return Line(); }
+    int pumpCount() const { return pumpCount_; }
+    bool windowShown() const { return windowShown_; }
+
+protected:
+    void OnPrint(int x, int y, int points, Color c, std::string_view text) override;
+    void OnFill(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
+    void OnOutline(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
+    void OnLoad(SurfaceId target, const std::string& path, bool ok) override;
+
+private:
+    std::ostream& Line();
+    std::string Relative(const std::string& path) const;
+    void MoveClockTo(int64_t t);
+    void TakeDueEvents();
+
+    HeadlessOptions options_;
+    std::ostream& out_;
+    int64_t now_ = 0;
+    size_t nextEvent_ = 0;
+    size_t nextShot_ = 0;
+    bool closeRequested_ = false;
+    bool windowShown_ = false;
+    int pumpCount_ = 0;
+    std::string caption_;
+};
+
+}  // namespace korv

@@ -1,0 +1,169 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/builtin_pictures.h"
+#include "platform/effect_player.h"
+#include "platform/picture_decoder.h"
+
+namespace korv {
+
+const char* SurfaceName(SurfaceId id) {
+    switch (id) {
+        case SurfaceId::Window: return "Window";
+        case SurfaceId::PicBG: return "PicBG";
+        case SurfaceId::PicMain: return "PicMain";
+        case SurfaceId::PicChip: return "PicChip";
+        case SurfaceId::PicChip0: return "PicChip0";
+        case SurfaceId::PicChipMask: return "PicChipMask";
+        case SurfaceId::PicObj: return "PicObj";
+        case SurfaceId::PicHard: return "picHard";
+    }
+    return "?";
+}
+
+Platform::Platform() : text_(DefaultFontFile()) {
+    auto make = [this](SurfaceId id, int w, int h, Color bg) {
+        surfaces_[static_cast<int>(id)] = Surface(w, h, bg);
+    };
+    make(SurfaceId::Window, 320, 320, kBlack);
+    make(SurfaceId::PicBG, 320, 320, kBlack);
+    make(SurfaceId::PicMain, 320, 320, kBlack);
+    make(SurfaceId::PicChip, 352, 32, kWhite);
+    make(SurfaceId::PicChip0, 352, 32, kWhite);
+    make(SurfaceId::PicChipMask, 352, 32, kBlack);
+    make(SurfaceId::PicObj, 32, 32, kWindowColor);
+    make(SurfaceId::PicHard, 32, 32, kBlack);
+    surface(SurfaceId::PicObj).SetFixedSize(true);
+    DrawChipStrips(surface(SurfaceId::PicChip0), surface(SurfaceId::PicChipMask), text_);
+    DrawHardBadge(surface(SurfaceId::PicHard));
+}
+
+Platform::~Platform() {
+    ShutdownAudio();
+    if (lockFd_ >= 0) close(lockFd_);
+}
+
+bool Platform::AsyncKeyState(int keyCode) {
+    if (keyCode < 0 || keyCode >= 128) return false;
+    KeySlot& k = keys_[keyCode];
+    const bool down = k.held || k.pressedSinceQuery;
+    k.pressedSinceQuery = false;
+    return down;
+}
+
+void Platform::KeyPressed(int keyCode) {
+    if (keyCode < 0 || keyCode >= 128) return;
+    keys_[keyCode].held = true;
+    keys_[keyCode].pressedSinceQuery = true;
+}
+
+void Platform::KeyReleased(int keyCode) {
+    if (keyCode < 0 || keyCode >= 128) return;
+    keys_[keyCode].held = false;
+}
+
+void Platform::ReleaseAllKeys() {
+    for (KeySlot& k : keys_) k.held = false;
+}
+
+void Platform::RunCloseHandler() {
+    if (closeHandler_) closeHandler_();
+}
+
+bool Platform::AcquireInstanceLock(const std::string& dataDir) {
+    if (lockFd_ >= 0) return true;
+    // The kernel drops an flock with the process, so a crash never leaves a
+    // stale lock behind the way a marker file would.
+    const std::string path = dataDir + ".korvanthe.lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return true;  // an unlockable folder cannot tell us of another copy
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void Platform::Print(std::string_view utf8, bool lineForm) {
+    OnPrint(textX_, textY_, fontPoints_, foreColor_, utf8);
+    ++windowVersion_;
+    const std::u32string text = DecodeUtf8(utf8);
+    const int advance = text_.Draw(surface(SurfaceId::Window), textX_, textY_, fontPoints_,
+                                   fontBold_, foreColor_, text);
+    if (lineForm) {
+        textX_ = 0;
+        textY_ += LineHeight(fontPoints_);
+    } else {
+        textX_ += advance;
+    }
+}
+
+void Platform::PrintLine(std::string_view utf8) { Print(utf8, true); }
+void Platform::PrintInline(std::string_view utf8) { Print(utf8, false); }
+
+void Platform::FillBox(SurfaceId target, int x1, int y1, int x2, int y2, Color c) {
+    OnFill(target, x1, y1, x2, y2, c);
+    if (target == SurfaceId::Window) ++windowVersion_;
+    FillRect(surface(target), x1, y1, x2, y2, c);
+}
+
+void Platform::OutlineBox(SurfaceId target, int x1, int y1, int x2, int y2, Color c) {
+    OnOutline(target, x1, y1, x2, y2, c);
+    if (target == SurfaceId::Window) ++windowVersion_;
+    OutlineRect(surface(target), x1, y1, x2, y2, c);
+}
+
+void Platform::BltCopy(SurfaceId src, int sx, int sy, int w, int h, SurfaceId dest, int dx,
+                       int dy) {
+    if (dest == SurfaceId::Window) ++windowVersion_;
+    CopyRect(surface(src), sx, sy, w, h, surface(dest), dx, dy);
+}
+
+void Platform::BltMasked(SurfaceId chip, SurfaceId mask, int sx, int sy, int w, int h,
+                         SurfaceId dest, int dx, int dy) {
+    if (dest == SurfaceId::Window) ++windowVersion_;
+    CombineRect(surface(mask), sx, sy, w, h, surface(dest), dx, dy, RasterOp::Or);
+    CombineRect(surface(chip), sx, sy, w, h, surface(dest), dx, dy, RasterOp::And);
+}
+
+PictureLoadResult Platform::LoadPicture(SurfaceId target, const std::string& path) {
+    PictureLoadResult result;
+    DecodedPicture picture;
+    Surface& s = surface(target);
+    result.ok = DecodePicture(path, PictureKind::Platform, s.background(), picture,
+                              result.errorNumber, result.description);
+    if (result.ok) s.TakePicture(picture.pixels.data(), picture.width, picture.height);
+    OnLoad(target, path, result.ok);
+    return result;
+}
+
+bool Platform::LoadPng(SurfaceId target, const std::string& path) {
+    DecodedPicture picture;
+    int number = 0;
+    std::string description;
+    Surface& s = surface(target);
+    const bool ok = DecodePicture(path, PictureKind::Png, s.background(), picture, number,
+                                  description);
+    if (ok)
+        s.TakePicture(picture.pixels.data(), picture.width, picture.height);
+    else
+        s.Clear();
+    OnLoad(target, path, ok);
+    return ok;
+}
+
+void Platform::InitAudio() {
+    if (!effects_) effects_ = std::make_unique<EffectPlayer>();
+}
+
+void Platform::ShutdownAudio() { effects_.reset(); }
+
+void Platform::PlayWav(const std::string& path, int mode) {
+    if (effects_) effects_->Play(path, mode);
+}
+
+}  // namespace korv

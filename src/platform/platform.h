@@ -1,0 +1,166 @@
+// The one interface through which the game reaches the machine: the clock, the
+// keyboard, the window with its off-screen surfaces, message boxes and sound.
+// Two implementations exist: SdlPlatform (a real window) and HeadlessPlatform
+// (a virtual clock, a scripted keyboard and a transcript), so every screen of
+// the game runs unchanged under test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/colors.h"
+#include "platform/surface.h"
+#include "platform/text_renderer.h"
+
+namespace korv {
+
+class EffectPlayer;
+
+// The window and the seven surfaces that belong to it.
+enum class SurfaceId { Window, PicBG, PicMain, PicChip, PicChip0, PicChipMask, PicObj, PicHard };
+constexpr int kSurfaceCount = 8;
+const char* SurfaceName(SurfaceId id);
+
+// Key codes are the character codes of the letters, as the game's key letters
+// are written ("ZXCVB"); Escape has a code of its own.
+constexpr int kKeyEscape = 27;
+
+enum class MessageIcon { None, Information, Exclamation, Error };
+
+// Outcome of the platform's own picture loader. A failure carries a number and
+// a description, so that the screen that asked can report it.
+struct PictureLoadResult {
+    bool ok = false;
+    int errorNumber = 0;
+    std::string description;
+};
+
+class Platform {
+public:
+    Platform();
+    virtual ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // --- Clock -----------------------------------------------------------
+    // Milliseconds on a 32-bit counter that wraps, like the tick counter the
+    // game's timing arithmetic was written for.
+    virtual uint32_t TickCount() = 0;
+
+    // --- Events and keys -------------------------------------------------
+    // Waits for at most maxBlockMs, or less when input or a window event
+    // arrives, then takes in every pending event: key state changes, and the
+    // window's two handlers (repaint from the persistent image, and the close
+    // handler). maxBlockMs 0 never waits.
+    virtual void PumpEvents(int maxBlockMs) = 0;
+    // The same wait, but only the key state is brought up to date; window
+    // events (repaint, close) stay queued for the next PumpEvents. The play
+    // loop lets window events through once per step only.
+    virtual void PollInput(int maxBlockMs) = 0;
+    // The asynchronous key state: true while the key is held, and true once for
+    // a press that came and went since the previous query of the same key.
+    // Keys count only while the game's window has the keyboard focus.
+    bool AsyncKeyState(int keyCode);
+    // Runs when a close request is pumped. It is expected not to return (it
+    // throws GameExit after saving).
+    void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
+    // --- Process and window ----------------------------------------------
+    // The folder of the running executable, without a trailing slash unless it
+    // is the root folder.
+    virtual std::string ExecutableDir() = 0;
+    // Takes the advisory lock that marks a running copy on this data folder.
+    // False when another live process holds it.
+    virtual bool AcquireInstanceLock(const std::string& dataDir);
+    // Sizes the window so that its drawing area is w by h pixels, and shows it.
+    virtual void ShowWindow(int w, int h) = 0;
+    virtual void SetCaption(const std::string& text) = 0;
+    virtual std::string Caption() const = 0;
+    // Brings the screen up to date from the window's image at once.
+    virtual void Refresh() = 0;
+    virtual void MessageBox(const std::string& text, const std::string& caption,
+                            MessageIcon icon) = 0;
+
+    // --- Drawing state of the window -------------------------------------
+    void Locate(int x, int y) { textX_ = x, textY_ = y; }
+    int TextX() const { return textX_; }
+    int TextY() const { return textY_; }
+    void SetForeColor(Color c) { foreColor_ = c; }
+    void SetFontSize(int points) { fontPoints_ = points; }
+    void SetFontBold(bool bold) { fontBold_ = bold; }
+    // Draws text with the top-left of its first cell at the text position,
+    // over a transparent background. The line form then moves the position to
+    // the start of the next line; the inline form moves it past the text.
+    void PrintLine(std::string_view utf8);
+    void PrintInline(std::string_view utf8);
+
+    // --- Surfaces ----------------------------------------------------------
+    // Boxes include both corners.
+    void FillBox(SurfaceId target, int x1, int y1, int x2, int y2, Color c);
+    void OutlineBox(SurfaceId target, int x1, int y1, int x2, int y2, Color c);
+    void BltCopy(SurfaceId src, int sx, int sy, int w, int h, SurfaceId dest, int dx, int dy);
+    void BltMasked(SurfaceId chip, SurfaceId mask, int sx, int sy, int w, int h, SurfaceId dest,
+                   int dx, int dy);
+    // The platform's own picture loader (JPEG, GIF, BMP, icon). The surface
+    // takes the picture; on failure it is left as it was.
+    PictureLoadResult LoadPicture(SurfaceId target, const std::string& path);
+    // PNG loading: on any failure the surface is cleared to its background
+    // colour and false is returned, without a message.
+    bool LoadPng(SurfaceId target, const std::string& path);
+
+    const Surface& surface(SurfaceId id) const { return surfaces_[static_cast<int>(id)]; }
+    Surface& surface(SurfaceId id) { return surfaces_[static_cast<int>(id)]; }
+
+    // --- Sound -------------------------------------------------------------
+    // mode 0 loops, above 0 plays once, below 0 plays once and returns when it
+    // has finished. One effect at a time: a new one cuts the old.
+    virtual void PlayWav(const std::string& path, int mode);
+
+protected:
+    // Hooks for the headless transcript.
+    virtual void OnPrint(int /*x*/, int /*y*/, int /*points*/, Color /*c*/,
+                         std::string_view /*text*/) {}
+    virtual void OnFill(SurfaceId, int, int, int, int, Color) {}
+    virtual void OnOutline(SurfaceId, int, int, int, int, Color) {}
+    virtual void OnLoad(SurfaceId, const std::string& /*path*/, bool /*ok*/) {}
+
+    // Key transitions reported by the implementation's event source.
+    void KeyPressed(int keyCode);
+    void KeyReleased(int keyCode);
+    void ReleaseAllKeys();
+    void RunCloseHandler();
+
+    // Changes whenever something is drawn on the window, so a presenter can
+    // skip frames that show nothing new.
+    uint64_t WindowVersion() const { return windowVersion_; }
+
+    // Opens audio once; without a device the game stays silent, said once.
+    void InitAudio();
+    void ShutdownAudio();
+
+private:
+    void Print(std::string_view utf8, bool lineForm);
+
+    Surface surfaces_[kSurfaceCount];
+    TextRenderer text_;
+    int textX_ = 0, textY_ = 0;
+    Color foreColor_ = kWhite;
+    int fontPoints_ = 9;
+    bool fontBold_ = true;
+
+    struct KeySlot {
+        bool held = false;
+        bool pressedSinceQuery = false;
+    };
+    KeySlot keys_[128];
+
+    std::function<void()> closeHandler_;
+    std::unique_ptr<EffectPlayer> effects_;
+    int lockFd_ = -1;
+    uint64_t windowVersion_ = 1;
+};
+
+}  // namespace korv

@@ -1,0 +1,43 @@
+// The real window: SDL2 video for the window and the keyboard, SDL2_mixer for
+// sound. The drawing itself happens on the shared software surfaces; this
+// class only presents the window's image and feeds events in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace korv {
+
+class SdlPlatform : public Platform {
+public:
+    SdlPlatform();
+    ~SdlPlatform() override;
+
+    uint32_t TickCount() override;
+    void PumpEvents(int maxBlockMs) override;
+    void PollInput(int maxBlockMs) override;
+    std::string ExecutableDir() override;
+    void ShowWindow(int w, int h) override;
+    void SetCaption(const std::string& text) override;
+    std::string Caption() const override { return caption_; }
+    void Refresh() override;
+    void MessageBox(const std::string& text, const std::string& caption,
+                    MessageIcon icon) override;
+
+private:
+    void TakeEvent(const SDL_Event& e);
+    void Present();
+
+    SDL_Window* window_ = nullptr;
+    std::string caption_;
+    bool closeRequested_ = false;
+    bool exposed_ = false;
+    uint64_t presentedVersion_ = 0;
+};
+
+}  // namespace korv

@@ -1,0 +1,62 @@
+#include "platform/vocabulary.h"
+
+#include "platform/errors.h"
+
+namespace korv {
+
+void Wait(Platform& p, int32_t ms) {
+    if (ms <= 0) return;
+    const uint32_t start = p.TickCount();
+    uint32_t latest = start;
+    while (latest - start < static_cast<uint32_t>(ms)) {
+        latest = p.TickCount();
+        // Block for a millisecond at most, and not at all once the time is up,
+        // so the wait ends on time without spinning a core.
+        p.PumpEvents(latest - start < static_cast<uint32_t>(ms) ? 1 : 0);
+    }
+}
+
+int GameKeyCode(std::string_view laneKeys, int i) {
+    if (i < 0 || static_cast<size_t>(i) >= laneKeys.size()) return -1;
+    return static_cast<unsigned char>(laneKeys[i]);
+}
+
+bool GameKeyDown(Platform& p, std::string_view laneKeys, int i) {
+    return p.AsyncKeyState(GameKeyCode(laneKeys, i));
+}
+
+void WaitKeysReleased(Platform& p, std::initializer_list<int> keyCodes) {
+    for (;;) {
+        bool anyDown = false;
+        for (int code : keyCodes) anyDown = p.AsyncKeyState(code) || anyDown;
+        if (!anyDown) return;
+        p.PumpEvents(1);
+    }
+}
+
+int WaitForPress(Platform& p, std::initializer_list<int> keyCodes) {
+    for (;;) {
+        for (int code : keyCodes)
+            if (p.AsyncKeyState(code)) return code;
+        p.PumpEvents(1);
+    }
+}
+
+std::string AppDirFrom(const std::string& executableDir) {
+    if (!executableDir.empty() && executableDir.back() == '/') return executableDir;
+    return executableDir + "/";
+}
+
+std::string AppDir(Platform& p) { return AppDirFrom(p.ExecutableDir()); }
+
+void LoadBackdrop(Platform& p, const std::string& dataDir) {
+    const PictureLoadResult r = p.LoadPicture(SurfaceId::PicBG, dataDir + "bg08.jpg");
+    if (!r.ok) throw RuntimeError(r.errorNumber, r.description);
+}
+
+void DrawBackdrop(Platform& p, const std::string& dataDir) {
+    LoadBackdrop(p, dataDir);
+    p.BltCopy(SurfaceId::PicBG, 0, 0, 320, 320, SurfaceId::Window, 0, 0);
+}
+
+}  // namespace korv

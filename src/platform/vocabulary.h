@@ -1,0 +1,40 @@
+// The small vocabulary every screen is written in: waiting, the game keys,
+// the folders and the backdrop, with the polling idioms built on them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace korv {
+
+// Returns after at least ms milliseconds on the tick counter, taking in window
+// events meanwhile. Zero or a negative count returns at once without pumping.
+// The difference of two readings is taken modulo 2^32, so a wrap of the
+// counter does not change the length of the wait.
+void Wait(Platform& p, int32_t ms);
+
+// Game key i (0..4) is the key of letter i + 1 of laneKeys.
+int GameKeyCode(std::string_view laneKeys, int i);
+bool GameKeyDown(Platform& p, std::string_view laneKeys, int i);
+
+// Polls the keys until none of them is down, pumping events between polls.
+void WaitKeysReleased(Platform& p, std::initializer_list<int> keyCodes);
+// Polls the keys until one of them is down; returns its code.
+int WaitForPress(Platform& p, std::initializer_list<int> keyCodes);
+
+// The executable's folder with exactly one trailing slash.
+std::string AppDir(Platform& p);
+std::string AppDirFrom(const std::string& executableDir);
+
+// Loads dataDir + "bg08.jpg" into PicBG; a failure throws RuntimeError.
+void LoadBackdrop(Platform& p, const std::string& dataDir);
+// Loads dataDir + "bg08.jpg" into PicBG and copies it over the whole window.
+// The game has no replacement for it: a failure throws RuntimeError, naming
+// the file and the failure.
+void DrawBackdrop(Platform& p, const std::string& dataDir);
+
+}  // namespace korv
