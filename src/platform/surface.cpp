@@ -82,6 +82,7 @@ void FillRect(Surface& s, int x1, int y1, int x2, int y2, Color c) {
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, s.width() - 1), y2 = std::min(y2, s.height() - 1);
+    if (x1 > x2 || y1 > y2) return;
     for (int y = y1; y <= y2; ++y) std::fill(s.row(y) + x1, s.row(y) + x2 + 1, c.Pixel());
 }
 

@@ -1,0 +1,115 @@
+// The key latch, waits on the tick counter, the folders, the second-copy lock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/errors.h"
+#include "test_platform.h"
+#include "platform/vocabulary.h"
+
+namespace korv {
+namespace {
+
+using Kind = ScriptEvent::Kind;
+
+HeadlessOptions Options(std::vector<ScriptEvent> script = {}, uint32_t tickBase = 0) {
+    return TestOptions(std::move(script), tickBase);
+}
+
+TEST(GameKeys, TapShorterThanAPollIsSeenOnceAndAHeldKeyAlways) {
+    std::ostringstream log;
+    // Z goes down and up within one millisecond of polling; X stays down.
+    HeadlessPlatform p(Options({{5, Kind::Down, 'Z'}, {5, Kind::Up, 'Z'}, {5, Kind::Down, 'X'}}), log);
+    p.Advance(10);
+    EXPECT_TRUE(GameKeyDown(p, "ZXCVB", 0));
+    EXPECT_FALSE(GameKeyDown(p, "ZXCVB", 0)) << "the latch is spent by the first query";
+    EXPECT_TRUE(GameKeyDown(p, "ZXCVB", 1));
+    EXPECT_TRUE(GameKeyDown(p, "ZXCVB", 1));
+    EXPECT_FALSE(GameKeyDown(p, "ZXCVB", 2));
+    EXPECT_EQ(GameKeyCode("ZXCVB", 4), 'B');
+}
+
+TEST(GameKeys, PressLatchedPerKeyNotShared) {
+    std::ostringstream log;
+    HeadlessPlatform p(Options({{1, Kind::Down, 'C'}, {2, Kind::Up, 'C'}}), log);
+    p.Advance(5);
+    EXPECT_FALSE(p.AsyncKeyState('V'));
+    EXPECT_TRUE(p.AsyncKeyState('C'));
+    EXPECT_FALSE(p.AsyncKeyState(kKeyEscape));
+}
+
+TEST(Wait, ZeroAndNegativeReturnAtOnceWithoutPumping) {
+    std::ostringstream log;
+    HeadlessPlatform p(Options(), log);
+    for (int ms : {0, -1, -100000}) {
+        Wait(p, ms);
+        EXPECT_EQ(p.pumpCount(), 0);
+        EXPECT_EQ(p.Now(), 0);
+    }
+    Wait(p, 1);
+    EXPECT_GE(p.pumpCount(), 1) << "a positive wait pumps at least once";
+    EXPECT_EQ(p.Now(), 1);
+}
+
+TEST(Wait, KeepsItsLengthAcrossTheCounterPassingTwoToThe31AndWrapping) {
+    const uint32_t bases[] = {0, (1u << 31) - 50, 0xFFFFFFFFu - 49};
+    for (uint32_t base : bases) {
+        std::ostringstream log;
+        HeadlessPlatform p(Options({}, base), log);
+        Wait(p, 100);
+        EXPECT_EQ(p.Now(), 100) << base;
+    }
+}
+
+TEST(Wait, WakesForACloseRequestAndRunsTheHandler) {
+    std::ostringstream log;
+    HeadlessPlatform p(Options({{30, Kind::Close, 0}}), log);
+    int closes = 0;
+    p.SetCloseHandler([&] {
+        ++closes;
+        throw GameExit{0};
+    });
+    EXPECT_THROW(Wait(p, 3000), GameExit);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(p.Now(), 30);
+}
+
+TEST(Wait, PollInputLeavesTheCloseRequestForTheNextPump) {
+    std::ostringstream log;
+    HeadlessPlatform p(Options({{3, Kind::Close, 0}}), log);
+    int closes = 0;
+    p.SetCloseHandler([&] { ++closes; });
+    p.PollInput(5);
+    p.PollInput(5);
+    EXPECT_EQ(closes, 0);
+    p.PumpEvents(0);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(Folders, AppDirEndsInExactlyOneSlash) {
+    EXPECT_EQ(AppDirFrom("/"), "/");
+    EXPECT_EQ(AppDirFrom("/opt/korvanthe"), "/opt/korvanthe/");
+    EXPECT_EQ(AppDirFrom("/opt/korvanthe/"), "/opt/korvanthe/");
+    std::ostringstream log;
+    HeadlessOptions o = Options();
+    o.appDir = "/";
+    HeadlessPlatform p(o, log);
+    EXPECT_EQ(AppDir(p) + "data/", "/data/");
+}
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / "korv-lock-test";
+    std::filesystem::create_directories(dir);
+    const std::string dataDir = dir.string() + "/";
+    std::ostringstream log;
+    auto first = std::make_unique<HeadlessPlatform>(Options(), log);
+    HeadlessPlatform second(Options(), log);
+    EXPECT_TRUE(first->AcquireInstanceLock(dataDir));
+    EXPECT_FALSE(second.AcquireInstanceLock(dataDir));
+    first.reset();
+    EXPECT_TRUE(second.AcquireInstanceLock(dataDir)) << "the lock goes with its holder";
+}
+
+}  // namespace
+}  // namespace korv

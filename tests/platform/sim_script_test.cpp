@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/platform.h"
+#include "platform/sim_script.h"
+
+namespace korv {
+namespace {
+
+using Kind = ScriptEvent::Kind;
+
+TEST(SimScript, ParsesAbsoluteRelativeTapsAndComments) {
+    std::istringstream in(
+        "# a comment\n"
+        "\n"
+        "3100 tap c\n"
+        "+100 down x\n"
+        "+20 up x\n"
+        "5000 down esc\n"
+        "6000 close\n");
+    const auto events = ParseScript(in);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].at, 3100);
+    EXPECT_EQ(events[0].kind, Kind::Down);
+    EXPECT_EQ(events[0].keyCode, 'C');
+    EXPECT_EQ(events[1].at, 3140) << "a tap lasts 40 ms";
+    EXPECT_EQ(events[1].kind, Kind::Up);
+    EXPECT_EQ(events[2].at, 3200) << "+N counts from the previous line, not from the tap's end";
+    EXPECT_EQ(events[3].at, 3220);
+    EXPECT_EQ(events[4].keyCode, kKeyEscape);
+    EXPECT_EQ(events[5].kind, Kind::Close);
+}
+
+TEST(SimScript, RejectsMalformedLinesNamingTheLine) {
+    for (const char* bad : {"abc tap z\n", "100 press z\n", "100 tap q\n", "100 tap\n",
+                            "100 close z\n", "-5 tap z\n", "100 tap z extra\n"}) {
+        std::istringstream in(std::string("0 tap z\n") + bad);
+        try {
+            ParseScript(in);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korv

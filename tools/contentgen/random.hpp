@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+namespace contentgen {
+
+// Own generator rather than <random> distributions: their output differs
+// between standard libraries, and the outputs must be byte-identical.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    // Uniform in [0, 1).
+    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+    double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
+
+private:
+    std::uint64_t state_;
+};
+
+// Stateless hash of integer coordinates to [0, 1), for noise fields that
+// must not depend on the order in which pixels are visited.
+inline double hash_unit(std::uint64_t seed, std::int64_t x, std::int64_t y) {
+    Random r(seed ^ (static_cast<std::uint64_t>(x) * 0x9E3779B185EBCA87ull) ^
+             (static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full));
+    return r.unit();
+}
+
+}  // namespace contentgen

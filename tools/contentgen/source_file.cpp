@@ -1,0 +1,301 @@
+#include "source_file.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace contentgen {
+
+namespace {
+
+bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-';
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string format_number(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+Record::Record(std::string origin, int line, std::string kind, std::vector<Field> fields)
+    : origin_(std::move(origin)), line_(line), kind_(std::move(kind)), fields_(std::move(fields)) {}
+
+void Record::fail(const std::string& message) const {
+    throw ContentError(origin_ + ":" + std::to_string(line_) + ": " + kind_ + ": " + message);
+}
+
+const Field* Record::find(const std::string& key) const {
+    for (const Field& f : fields_) {
+        if (f.key == key) {
+            f.used = true;
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Edit distance, to recognise a misspelt key behind a "missing" one.
+size_t distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+const Field& Record::require(const std::string& key) const {
+    const Field* f = find(key);
+    if (!f) {
+        for (const Field& other : fields_)
+            if (!other.used && distance(other.key, key) <= 2)
+                fail("unknown field '" + other.key + "'; did you mean " + key + "?");
+        fail("missing " + key + "=...");
+    }
+    return *f;
+}
+
+bool Record::has(const std::string& key) const {
+    for (const Field& f : fields_)
+        if (f.key == key) return true;
+    return false;
+}
+
+std::string Record::text(const std::string& key) const { return require(key).value; }
+
+double Record::number(const std::string& key, double min, double max) const {
+    const std::string& v = require(key).value;
+    double out = 0.0;
+    const char* end = v.data() + v.size();
+    auto [ptr, ec] = std::from_chars(v.data(), end, out);
+    if (ec != std::errc() || ptr != end || !std::isfinite(out) || v.empty())
+        fail(key + "=" + v + " is not a number");
+    if (out < min || out > max)
+        fail(key + "=" + v + " is outside " + format_number(min) + ".." + format_number(max));
+    return out;
+}
+
+double Record::number_or(const std::string& key, double fallback, double min, double max) const {
+    return has(key) ? number(key, min, max) : fallback;
+}
+
+int Record::integer(const std::string& key, int min, int max) const {
+    double v = number(key, min, max);
+    if (v != std::floor(v)) fail(key + " must be a whole number");
+    return static_cast<int>(v);
+}
+
+int Record::integer_or(const std::string& key, int fallback, int min, int max) const {
+    return has(key) ? integer(key, min, max) : fallback;
+}
+
+Rgb Record::color(const std::string& key) const {
+    const std::string& v = require(key).value;
+    if (v.size() != 7 || v[0] != '#') fail(key + "=" + v + " is not a #rrggbb colour");
+    int c[6];
+    for (int i = 0; i < 6; ++i) {
+        c[i] = hex_digit(v[static_cast<size_t>(i) + 1]);
+        if (c[i] < 0) fail(key + "=" + v + " is not a #rrggbb colour");
+    }
+    return Rgb{static_cast<float>(c[0] * 16 + c[1]) / 255.0f,
+               static_cast<float>(c[2] * 16 + c[3]) / 255.0f,
+               static_cast<float>(c[4] * 16 + c[5]) / 255.0f};
+}
+
+Gradient Record::gradient(const std::string& key) const {
+    std::istringstream words(require(key).value);
+    std::string word;
+    Gradient g;
+    while (words >> word) {
+        size_t colon = word.find(':');
+        if (colon == std::string::npos) fail(key + ": '" + word + "' is not at:#rrggbb");
+        Record one(origin_, line_, kind_,
+                   {Field{"at", word.substr(0, colon)}, Field{"color", word.substr(colon + 1)}});
+        GradientStop stop{static_cast<float>(one.number("at", 0.0, 1.0)), one.color("color")};
+        if (!g.empty() && stop.at <= g.back().at) fail(key + ": stops must be in ascending order");
+        g.push_back(stop);
+    }
+    if (g.size() < 2) fail(key + " needs at least two stops");
+    return g;
+}
+
+Rgb sample(const Gradient& g, float t) {
+    if (t <= g.front().at) return g.front().color;
+    for (size_t i = 0; i + 1 < g.size(); ++i) {
+        if (t < g[i + 1].at) {
+            float k = (t - g[i].at) / (g[i + 1].at - g[i].at);
+            k = k * k * (3.0f - 2.0f * k);
+            return Rgb{g[i].color.r + (g[i + 1].color.r - g[i].color.r) * k,
+                       g[i].color.g + (g[i + 1].color.g - g[i].color.g) * k,
+                       g[i].color.b + (g[i + 1].color.b - g[i].color.b) * k};
+        }
+    }
+    return g.back().color;
+}
+
+Rgb Record::color_or(const std::string& key, Rgb fallback) const {
+    return has(key) ? color(key) : fallback;
+}
+
+std::string Record::choice(const std::string& key, const std::vector<std::string>& allowed) const {
+    const std::string& v = require(key).value;
+    for (const std::string& a : allowed)
+        if (a == v) return v;
+    std::string list;
+    for (const std::string& a : allowed) list += (list.empty() ? "" : ", ") + a;
+    fail(key + "=" + v + " is not one of: " + list);
+}
+
+std::string Record::choice_or(const std::string& key, const std::string& fallback,
+                              const std::vector<std::string>& allowed) const {
+    return has(key) ? choice(key, allowed) : fallback;
+}
+
+void Record::finish() const {
+    for (const Field& f : fields_)
+        if (!f.used) fail("unknown field '" + f.key + "'");
+}
+
+std::vector<const Record*> SourceFile::all(const std::string& kind) const {
+    std::vector<const Record*> out;
+    for (const Record& r : records)
+        if (r.kind() == kind) out.push_back(&r);
+    return out;
+}
+
+const Record& SourceFile::only(const std::string& kind) const {
+    auto found = all(kind);
+    if (found.empty()) throw ContentError(origin + ": needs a '" + kind + "' line");
+    if (found.size() > 1) found[1]->fail("given more than once");
+    return *found[0];
+}
+
+void SourceFile::allow_kinds(const std::vector<std::string>& kinds) const {
+    for (const Record& r : records) {
+        bool known = false;
+        for (const std::string& k : kinds) known = known || k == r.kind();
+        if (!known) r.fail("unknown kind of line");
+    }
+}
+
+SourceFile parse_source_text(const std::string& origin, const std::string& text) {
+    SourceFile file;
+    file.origin = origin;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+
+    bool open = false;  // an item has started and may still be continued
+    std::string kind;
+    int kind_line = 0;
+    std::vector<Field> fields;
+    auto flush = [&] {
+        if (open) file.records.emplace_back(origin, kind_line, std::move(kind), std::move(fields));
+        open = false;
+        kind.clear();
+        fields.clear();
+    };
+
+    while (std::getline(lines, line)) {
+        ++number;
+        auto bad = [&](const std::string& why) {
+            throw ContentError(origin + ":" + std::to_string(number) + ": " + why);
+        };
+        size_t i = 0;
+        auto skip_space = [&] {
+            while (i < line.size() && is_space(line[i])) ++i;
+        };
+        // A comment starts with '#' at the beginning of a word; a '#' right
+        // after '=' is a colour value instead.
+        auto at_end = [&] { return i >= line.size() || line[i] == '#'; };
+
+        skip_space();
+        if (at_end()) continue;
+        size_t start = i;
+        if (i > 0) {
+            // An indented line carries on the item above it.
+            if (!open) bad("indented line with no item above it to continue");
+        } else {
+            flush();
+            while (i < line.size() && is_name_char(line[i])) ++i;
+            if (i == start || (i < line.size() && !is_space(line[i])))
+                bad("a line must start with a plain word naming its kind");
+            kind = line.substr(start, i - start);
+            kind_line = number;
+            open = true;
+        }
+
+        for (;;) {
+            skip_space();
+            if (at_end()) break;
+            start = i;
+            while (i < line.size() && is_name_char(line[i])) ++i;
+            if (i == start || i >= line.size() || line[i] != '=')
+                bad("expected key=value, got '" + line.substr(start) + "'");
+            Field field;
+            field.key = line.substr(start, i - start);
+            ++i;  // '='
+            if (i < line.size() && line[i] == '"') {
+                ++i;
+                bool closed = false;
+                while (i < line.size()) {
+                    char c = line[i++];
+                    if (c == '"') {
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\\' && i < line.size()) c = line[i++];
+                    field.value += c;
+                }
+                if (!closed) bad("unterminated quoted value for " + field.key);
+                if (i < line.size() && !is_space(line[i])) bad("space expected after quoted value");
+            } else {
+                start = i;
+                while (i < line.size() && !is_space(line[i])) ++i;
+                field.value = line.substr(start, i - start);
+                if (field.value.empty()) bad("empty value for " + field.key);
+            }
+            for (const Field& f : fields)
+                if (f.key == field.key) bad(field.key + " given twice");
+            fields.push_back(std::move(field));
+        }
+    }
+    flush();
+    return file;
+}
+
+SourceFile read_source_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ContentError(path.string() + ": cannot open source file");
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) throw ContentError(path.string() + ": read error");
+    return parse_source_text(path.string(), all.str());
+}
+
+}  // namespace contentgen
