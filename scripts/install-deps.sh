@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fluid-soundfont-gm
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick libx11-dev
+  xvfb xdotool imagemagick libx11-dev libxtst-dev
 )
 
 missing=()

@@ -52,7 +52,8 @@ public:
 
     // --- Events and keys -------------------------------------------------
     // Waits for at most maxBlockMs, or less when input or a window event
-    // arrives, then takes in every pending event: key state changes, and the
+    // arrives (a wait never ends late because of it), then takes in every
+    // pending event: key state changes, and the
     // window's two handlers (repaint from the persistent image, and the close
     // handler). maxBlockMs 0 never waits.
     virtual void PumpEvents(int maxBlockMs) = 0;

@@ -1,6 +1,8 @@
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <cstdio>
 
@@ -10,6 +12,10 @@
 namespace korv {
 
 namespace {
+
+// SDL's own housekeeping (audio device changes, signals) still runs this
+// often while the X connection stays quiet.
+constexpr uint64_t kHousekeepingMs = 50;
 
 int KeyCodeOf(SDL_Keycode sym) {
     if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
@@ -43,6 +49,9 @@ void SdlPlatform::ShowWindow(int w, int h) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
     }
+    // Without this SDL presents through an OpenGL renderer, which loads the
+    // whole software GL stack (tens of megabytes) to copy a 320x320 picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL sizes the drawing area itself, so the frame of any window manager
     // leaves exactly w by h pixels to draw in.
     window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
@@ -50,6 +59,12 @@ void SdlPlatform::ShowWindow(int w, int h) {
     if (!window_) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x11Display_ = info.info.x11.display;
+        x11Fd_ = ConnectionNumber(info.info.x11.display);
     }
     InitAudio();
     Present();
@@ -108,13 +123,38 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
 void SdlPlatform::PollInput(int maxBlockMs) {
     if (!window_) return;
     SDL_Event e;
-    // Sleep in the window system until an event comes or the time is up, so a
-    // key press wakes the game at once and an idle screen costs no CPU.
+    if (x11Fd_ >= 0) {
+        // Sleeping on the X connection itself makes each wait one poll() that
+        // ends at its deadline, or at once on a key press or window event.
+        // SDL's full event pump runs only when the window system has
+        // something to say, so an idle screen costs next to no CPU.
+        bool pump = maxBlockMs <= 0;
+        if (!pump) {
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                XEventsQueued(static_cast<Display*>(x11Display_), QueuedAlready) > 0) {
+                pump = true;
+            } else {
+                pollfd fd{x11Fd_, POLLIN, 0};
+                pump = poll(&fd, 1, maxBlockMs) != 0;
+            }
+        }
+        const uint64_t now = SDL_GetTicks64();
+        if (pump || now - lastPumpMs_ >= kHousekeepingMs) {
+            SDL_PumpEvents();
+            lastPumpMs_ = now;
+        }
+        // PeepEvents takes what is queued without pumping again.
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
+        return;
+    }
     if (maxBlockMs > 0 && SDL_WaitEventTimeout(&e, maxBlockMs)) TakeEvent(e);
     while (SDL_PollEvent(&e)) TakeEvent(e);
 }
 
 void SdlPlatform::PumpEvents(int maxBlockMs) {
+    // Show what was drawn before sleeping, not after: the screen must not lag
+    // behind the game by the length of a wait.
+    if (presentedVersion_ != WindowVersion()) Present();
     PollInput(maxBlockMs);
     if (exposed_ || presentedVersion_ != WindowVersion()) Present();
     if (closeRequested_) {

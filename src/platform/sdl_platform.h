@@ -38,6 +38,9 @@ private:
     bool closeRequested_ = false;
     bool exposed_ = false;
     uint64_t presentedVersion_ = 0;
+    void* x11Display_ = nullptr;  // the window's X connection, when SDL runs on X11
+    int x11Fd_ = -1;
+    uint64_t lastPumpMs_ = 0;
 };
 
 }  // namespace korv

@@ -4,15 +4,23 @@
 
 namespace korv {
 
+namespace {
+// A polling loop with no deadline of its own sleeps in slices this long; any
+// key or window event ends a slice at once, so nothing is noticed later.
+constexpr int kIdleSliceMs = 1000;
+}  // namespace
+
 void Wait(Platform& p, int32_t ms) {
     if (ms <= 0) return;
     const uint32_t start = p.TickCount();
     uint32_t latest = start;
     while (latest - start < static_cast<uint32_t>(ms)) {
         latest = p.TickCount();
-        // Block for a millisecond at most, and not at all once the time is up,
-        // so the wait ends on time without spinning a core.
-        p.PumpEvents(latest - start < static_cast<uint32_t>(ms) ? 1 : 0);
+        // Sleep until the wait is over or an event comes, whichever is first:
+        // the wait still ends on the millisecond it would end by spinning, a
+        // close request is still answered at once, and no core is burnt.
+        const uint32_t elapsed = latest - start;
+        p.PumpEvents(elapsed < static_cast<uint32_t>(ms) ? static_cast<int>(ms - elapsed) : 0);
     }
 }
 
@@ -30,7 +38,7 @@ void WaitKeysReleased(Platform& p, std::initializer_list<int> keyCodes) {
         bool anyDown = false;
         for (int code : keyCodes) anyDown = p.AsyncKeyState(code) || anyDown;
         if (!anyDown) return;
-        p.PumpEvents(1);
+        p.PumpEvents(kIdleSliceMs);
     }
 }
 
@@ -38,7 +46,7 @@ int WaitForPress(Platform& p, std::initializer_list<int> keyCodes) {
     for (;;) {
         for (int code : keyCodes)
             if (p.AsyncKeyState(code)) return code;
-        p.PumpEvents(1);
+        p.PumpEvents(kIdleSliceMs);
     }
 }
 

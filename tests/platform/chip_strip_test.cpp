@@ -50,10 +50,9 @@ TEST_F(ChipStrip, MaskIsWhiteExactlyWhereTheChipIsNotWhite) {
                 }
             }
         EXPECT_GT(shapePixels, 100) << "every cell has a visible shape";
-        if (cell >= 6)
-            for (int y = 0; y < kChipCell; ++y)
-                for (int x = 0; x < kChipCell; ++x)
-                    EXPECT_EQ(MaskAt(cell, x, y), MaskAt(cell - 5, x, y));
+        if (cell < 6) continue;
+        for (int y = 0; y < kChipCell; ++y)
+            for (int x = 0; x < kChipCell; ++x) EXPECT_EQ(MaskAt(cell, x, y), MaskAt(cell - 5, x, y));
     }
     // The five markers are different letters.
     for (int a = 1; a <= 5; ++a)
