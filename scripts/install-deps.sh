@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
-  fonts-ipafont-gothic fluid-soundfont-gm
-  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-ipafont-gothic fluid-soundfont-gm libfluidsynth-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick libx11-dev libxtst-dev
 )

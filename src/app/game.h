@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "platform/platform.h"
+#include "play/play_state.h"
+#include "songs/chart_buffers.h"
 #include "songs/song_table.h"
 
 namespace korv {
@@ -22,6 +25,7 @@ struct FlowState {
     int16_t Stage = 0;
     int32_t CourseTotal = 0;
     std::string CourseCodes;
+    int16_t SelectedSong = 0;  // row of Songs chosen for the stage
 };
 
 struct Game {
@@ -33,11 +37,16 @@ struct Game {
     std::string LaneKeys;
     int16_t ChipSetIndex = 0;
     std::string DataDir;
-    std::string ChartFile;
     std::mt19937 Random;
 
     SongData songs;
+    ChartBuffers chart;
+    PlayState play;
     FlowState flow;
+
+    // Runs whenever a step of the stage in play begins, after its frame; the
+    // headless runner's autoplay listens here.
+    std::function<void(Game&)> onStepBegin;
 };
 
 }  // namespace korv

@@ -6,6 +6,8 @@
 #include "app/game_mode.h"
 #include "app/title_menu.h"
 #include "platform/errors.h"
+#include "platform/music.h"
+#include "platform/vbmp3.h"
 #include "platform/vocabulary.h"
 #include "records/record_screens.h"
 #include "records/save_data.h"
@@ -18,12 +20,13 @@ constexpr const char* kSystemVersion = "2.02";
 
 std::string MainCaption() { return std::string(kProductTitle) + " Ver" + kVersion; }
 
-[[noreturn]] void ExitItem(Game& g) {
+}  // namespace
+
+void ExitItem(Game& g) {
     SaveSaveData(g);
+    vbmp3_free(g.platform);
     throw GameExit{0};
 }
-
-}  // namespace
 
 void ShowSplash(Game& g) {
     Platform& p = g.platform;
@@ -37,7 +40,7 @@ void ShowSplash(Game& g) {
     Wait(p, 3000);
 }
 
-void Main(Game& g) {
+void StartUp(Game& g) {
     Platform& p = g.platform;
     const std::string dataDir = AppDir(p) + "data/";
     // A second copy on the same data folder ends before it shows anything.
@@ -51,12 +54,17 @@ void Main(Game& g) {
     g.LaneKeys = "ZXCVB";
     g.ChipSetIndex = 0;
     g.DataDir = dataDir;
-    g.ChartFile.clear();
+    g.chart.ChartFile.clear();
+    vbmp3_init(p);
     InitSongTable(g.songs);
     InitRecords(g.songs);
     LoadSaveIfPresent(g);
     // Closing the window from here on saves what was just loaded.
     p.SetCloseHandler([&g] { Form_Unload(g); });
+}
+
+void Main(Game& g) {
+    StartUp(g);
     ShowSplash(g);
 
     for (;;) {
@@ -78,7 +86,9 @@ void Main(Game& g) {
 }
 
 void Form_Unload(Game& g) {
+    PlayMidi(g.platform, "");
     SaveSaveData(g);
+    vbmp3_free(g.platform);
     throw GameExit{0};
 }
 

@@ -9,6 +9,12 @@ struct Game;
 // Brings the program up and runs the main loop. Never returns: the process
 // ends by throwing GameExit from the exit item or from the close handler.
 [[noreturn]] void Main(Game& g);
+// Everything before the splash: the second-copy check, the window, the
+// game-wide values, the song table, the records and the save file. Ends the
+// process at once when another copy runs.
+void StartUp(Game& g);
+// The exit item: saves, lets go of the MP3 library and ends the process.
+[[noreturn]] void ExitItem(Game& g);
 void ShowSplash(Game& g);
 // The window's close handler: stops the music, saves, and ends the process
 // from wherever events were pumped.

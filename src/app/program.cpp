@@ -15,10 +15,14 @@ constexpr int kExitAfterError = 1;
 
 }  // namespace
 
-int RunProgram(Platform& p) {
+int RunProgram(Platform& p, const ProgramOptions& options) {
     Game g(p);
+    if (options.prepare) options.prepare(g);
     try {
-        Main(g);
+        if (options.stage)
+            PlaySingleStage(g, *options.stage);
+        else
+            Main(g);
     } catch (const GameExit& e) {
         return e.code;
     } catch (const RuntimeError& e) {

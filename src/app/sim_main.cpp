@@ -2,6 +2,13 @@
 // a transcript of what it draws, plays and says.
 //
 //   korvanthe-sim [--app-dir DIR] [--script FILE] [--until MS] [--shot MS:FILE]...
+//                 [--play FILE [--row N] [--free]] [--autoplay OFFSET]
+//
+// --play runs one stage of the chart FILE (in the data folder) as song row N
+// (14 unless given) of the course, or of free play with --free, and ends after
+// its closing screens. --autoplay presses each note's lane key OFFSET ms after
+// its step is scheduled to begin (OFFSET may be negative) and releases it 20 ms
+// later.
 //
 // Exit code 0 when the game ended by itself, 3 when --until stopped it, 1 when
 // the runner itself failed; a failure that ended the game gives the game's own
@@ -10,11 +17,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
+#include "app/game.h"
 #include "app/program.h"
+#include "play/start_play.h"
 #include "platform/executable_dir.h"
 #include "platform/headless_platform.h"
 
@@ -28,11 +38,36 @@ bool ParseMs(std::string_view text, int64_t& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
+constexpr int64_t kAutoplayHoldMs = 20;
+
+bool ParseInt(std::string_view text, int64_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Presses the lane key of every note at its step's scheduled beginning plus
+// offset. A step's beginning is known once the step before it has begun, so
+// notes are scheduled one step ahead when the offset is negative.
+void Autoplay(korv::Game& g, korv::HeadlessPlatform& platform, int64_t offset) {
+    const korv::PlayState& s = g.play;
+    const int step = offset < 0 ? s.Step + 1 : s.Step;
+    const int32_t stepStart = offset < 0 ? s.StepStart + s.StepMs : s.StepStart;
+    if (step >= korv::kChartSteps || step >= g.chart.StepCount) return;
+    const int lane = g.chart.ChartNotes[step];
+    if (lane == 0) return;
+    const int64_t at = platform.Now() + korv::TickDiff(static_cast<uint32_t>(stepStart),
+                                                        static_cast<int32_t>(platform.TickCount())) +
+                       offset;
+    const int key = static_cast<unsigned char>(g.LaneKeys[lane - 1]);
+    platform.ScheduleKey(at, true, key);
+    platform.ScheduleKey(at + kAutoplayHoldMs, false, key);
+}
+
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "korvanthe-sim: %s\n"
                  "usage: korvanthe-sim [--app-dir DIR] [--script FILE] [--until MS] "
-                 "[--shot MS:FILE]...\n",
+                 "[--shot MS:FILE]... [--play FILE [--row N] [--free]] [--autoplay OFFSET]\n",
                  why.c_str());
     return kRunnerFailure;
 }
@@ -42,6 +77,9 @@ int Usage(const std::string& why) {
 int main(int argc, char** argv) {
     korv::HeadlessOptions options;
     options.appDir = korv::RunningExecutableDir();
+    korv::ProgramOptions program;
+    std::optional<int64_t> autoplay;
+    bool rowGiven = false, freeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -67,6 +105,27 @@ int main(int argc, char** argv) {
                     colon + 1 == v.size())
                     return Usage("bad --shot " + v + " (want MS:FILE)");
                 options.shots.emplace_back(at, v.substr(colon + 1));
+            } else if (arg == "--play") {
+                if (!program.stage) program.stage.emplace();
+                program.stage->chartFile = value();
+            } else if (arg == "--row") {
+                const std::string v = value();
+                int64_t row = 0;
+                if (!ParseInt(v, row) || row < 0 || row >= korv::kBuiltInSongs)
+                    return Usage("bad --row " + v + " (want 0.." +
+                                 std::to_string(korv::kBuiltInSongs - 1) + ")");
+                if (!program.stage) program.stage.emplace();
+                program.stage->row = static_cast<int16_t>(row);
+                rowGiven = true;
+            } else if (arg == "--free") {
+                if (!program.stage) program.stage.emplace();
+                program.stage->freePlay = true;
+                freeGiven = true;
+            } else if (arg == "--autoplay") {
+                const std::string v = value();
+                int64_t offset = 0;
+                if (!ParseInt(v, offset)) return Usage("bad --autoplay " + v);
+                autoplay = offset;
             } else {
                 return Usage("unknown argument " + arg);
             }
@@ -75,10 +134,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    if ((rowGiven || freeGiven) && (!program.stage || program.stage->chartFile.empty()))
+        return Usage("--row and --free go with --play");
+
     korv::HeadlessPlatform platform(options, std::cout);
+    if (autoplay)
+        program.prepare = [&platform, offset = *autoplay](korv::Game& g) {
+            g.onStepBegin = [&platform, offset](korv::Game& game) { Autoplay(game, platform, offset); };
+        };
     int code;
     try {
-        code = korv::RunProgram(platform);
+        code = korv::RunProgram(platform, program);
     } catch (const korv::RunnerTimeout&) {
         std::cout.flush();
         return kTimedOut;

@@ -3,40 +3,16 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cstdio>
+#include "platform/audio_device.h"
 
 namespace korv {
 
-namespace {
-constexpr int kEffectChannel = 0;
-// Small enough that an effect follows its key press without a noticeable lag.
-constexpr int kAudioBufferFrames = 512;
-}  // namespace
+EffectPlayer::~EffectPlayer() { Release(); }
 
-EffectPlayer::EffectPlayer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "korvanthe: no audio device (%s); playing without sound\n",
-                     SDL_GetError());
-        return;
-    }
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, kAudioBufferFrames) != 0) {
-        std::fprintf(stderr, "korvanthe: no audio device (%s); playing without sound\n",
-                     Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    Mix_AllocateChannels(8);
-    Mix_ReserveChannels(1);  // the effect channel is never handed out to anything else
-    audible_ = true;
-}
-
-EffectPlayer::~EffectPlayer() {
-    if (!audible_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [path, chunk] : chunks_)
-        if (chunk) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void EffectPlayer::Release() {
+    if (device_.audible()) Mix_HaltChannel(kEffectChannel);
+    for (auto& [path, chunk] : chunks_) Mix_FreeChunk(chunk);
+    chunks_.clear();
 }
 
 Mix_Chunk* EffectPlayer::Chunk(const std::string& path) {
@@ -47,7 +23,7 @@ Mix_Chunk* EffectPlayer::Chunk(const std::string& path) {
 }
 
 void EffectPlayer::Play(const std::string& path, int mode) {
-    if (!audible_) return;
+    if (!device_.audible()) return;
     Mix_HaltChannel(kEffectChannel);
     Mix_Chunk* chunk = Chunk(path);
     if (!chunk) return;  // a missing effect plays nothing
@@ -55,5 +31,7 @@ void EffectPlayer::Play(const std::string& path, int mode) {
     if (mode < 0)
         while (Mix_Playing(kEffectChannel)) SDL_Delay(1);
 }
+
+bool EffectPlayer::playing() const { return device_.audible() && Mix_Playing(kEffectChannel); }
 
 }  // namespace korv

@@ -9,21 +9,26 @@ struct Mix_Chunk;
 
 namespace korv {
 
+class AudioDevice;
+
 class EffectPlayer {
 public:
-    // Opens the audio device. Without one the player stays silent and says so
-    // once on standard error; no call fails because of it.
-    EffectPlayer();
+    explicit EffectPlayer(AudioDevice& device) : device_(device) {}
     ~EffectPlayer();
+    EffectPlayer(const EffectPlayer&) = delete;
+    EffectPlayer& operator=(const EffectPlayer&) = delete;
 
-    bool audible() const { return audible_; }
-    // mode 0 loops, above 0 plays once, below 0 plays once and returns when done.
+    // mode 0 loops, above 0 plays once, below 0 plays once and returns when
+    // done. Without a device, or with a missing file, nothing plays.
     void Play(const std::string& path, int mode);
+    bool playing() const;
+    // Stops the effect and forgets the loaded sounds, before the device closes.
+    void Release();
 
 private:
     Mix_Chunk* Chunk(const std::string& path);
 
-    bool audible_ = false;
+    AudioDevice& device_;
     std::map<std::string, Mix_Chunk*> chunks_;
 };
 

@@ -122,7 +122,9 @@ void HeadlessPlatform::ShowWindow(int, int) {
     windowShown_ = true;
     if (options_.audio) {
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        InitAudio();
+        // Most runs never reach a MIDI song; those that do wait for the
+        // soundfont on the wall clock only, not on the virtual one.
+        InitAudio(SoundFontLoading::OnFirstSong);
     }
 }
 
@@ -139,6 +141,36 @@ void HeadlessPlatform::MessageBox(const std::string& text, const std::string& ca
 void HeadlessPlatform::PlayWav(const std::string& path, int mode) {
     Line() << "sound " << Relative(path) << ' ' << mode << '\n';
     Platform::PlayWav(path, mode);
+}
+
+void HeadlessPlatform::OnMci(const std::string& command) {
+    // Paths inside the app folder are written relative to it, as in the
+    // other lines, so a transcript does not depend on where the game lies.
+    std::string text = command;
+    std::string dir = options_.appDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!dir.empty())
+        for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at))
+            text.erase(at, dir.size());
+    Line() << "mci " << Escaped(text) << '\n';
+}
+
+void HeadlessPlatform::OnMp3(const std::string& call, const std::string& args) {
+    Line() << "mp3 " << call;
+    if (!args.empty()) out_ << ' ' << Escaped(Relative(args));
+    out_ << '\n';
+}
+
+void HeadlessPlatform::TraceEvent(const std::string& event) { Line() << event << '\n'; }
+
+void HeadlessPlatform::ScheduleKey(int64_t atMs, bool down, int keyCode) {
+    auto& script = options_.script;
+    const ScriptEvent e{std::max(atMs, now_), down ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up,
+                        keyCode};
+    // After every pending event at the same time, so the script's order holds.
+    const auto at = std::upper_bound(script.begin() + static_cast<ptrdiff_t>(nextEvent_), script.end(), e,
+                                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+    script.insert(at, e);
 }
 
 void HeadlessPlatform::OnPrint(int x, int y, int points, Color c, std::string_view text) {

@@ -44,6 +44,11 @@ public:
     void MessageBox(const std::string& text, const std::string& caption,
                     MessageIcon icon) override;
     void PlayWav(const std::string& path, int mode) override;
+    void TraceEvent(const std::string& event) override;
+
+    // Adds a key event to the script while the game runs (autoplay). atMs is
+    // virtual time; an event in the past takes effect at once.
+    void ScheduleKey(int64_t atMs, bool down, int keyCode);
 
     int64_t Now() const { return now_; }
     // Moves the clock without the game asking, for tests.
@@ -59,6 +64,8 @@ protected:
     void OnFill(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
     void OnOutline(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
     void OnLoad(SurfaceId target, const std::string& path, bool ok) override;
+    void OnMci(const std::string& command) override;
+    void OnMp3(const std::string& call, const std::string& args) override;
 
 private:
     std::ostream& Line();

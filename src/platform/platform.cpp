@@ -4,9 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/audio_device.h"
 #include "platform/builtin_pictures.h"
 #include "platform/effect_player.h"
+#include "platform/mci.h"
+#include "platform/midi_player.h"
 #include "platform/picture_decoder.h"
+#include "platform/vbmp3.h"
 
 namespace korv {
 
@@ -24,7 +28,15 @@ const char* SurfaceName(SurfaceId id) {
     return "?";
 }
 
-Platform::Platform() : text_(DefaultFontFile()) {
+Platform::Platform()
+    : text_(DefaultFontFile()),
+      audio_(std::make_unique<AudioDevice>()),
+      effects_(std::make_unique<EffectPlayer>(*audio_)),
+      midi_(std::make_unique<MidiPlayer>(*audio_)),
+      mci_(std::make_unique<MediaControl>(*midi_)),
+      mp3_(std::make_unique<Vbmp3>(
+          *audio_,
+          [this](const std::string& call, const std::string& args) { OnMp3(call, args); })) {
     auto make = [this](SurfaceId id, int w, int h, Color bg) {
         surfaces_[static_cast<int>(id)] = Surface(w, h, bg);
     };
@@ -156,14 +168,26 @@ bool Platform::LoadPng(SurfaceId target, const std::string& path) {
     return ok;
 }
 
-void Platform::InitAudio() {
-    if (!effects_) effects_ = std::make_unique<EffectPlayer>();
+void Platform::InitAudio(SoundFontLoading loading) {
+    if (audio_->Open()) midi_->Attach(loading == SoundFontLoading::Early);
 }
 
-void Platform::ShutdownAudio() { effects_.reset(); }
+void Platform::ShutdownAudio() {
+    // Everything that plays lets go of the mixer before it closes.
+    midi_->Detach();
+    mp3_->Release();
+    effects_->Release();
+    audio_->Close();
+}
 
-void Platform::PlayWav(const std::string& path, int mode) {
-    if (effects_) effects_->Play(path, mode);
+bool Platform::audible() const { return audio_->audible(); }
+
+void Platform::PlayWav(const std::string& path, int mode) { effects_->Play(path, mode); }
+
+int Platform::MciSendString(const std::string& command) {
+    OnMci(command);
+    mci_->Send(command);
+    return 0;
 }
 
 }  // namespace korv

@@ -17,7 +17,11 @@
 
 namespace korv {
 
+class AudioDevice;
 class EffectPlayer;
+class MediaControl;
+class MidiPlayer;
+class Vbmp3;
 
 // The window and the seven surfaces that belong to it.
 enum class SurfaceId { Window, PicBG, PicMain, PicChip, PicChip0, PicChipMask, PicObj, PicHard };
@@ -84,6 +88,9 @@ public:
     virtual void Refresh() = 0;
     virtual void MessageBox(const std::string& text, const std::string& caption,
                             MessageIcon icon) = 0;
+    // Something the game wants a transcript to show (a step, a judgement, a
+    // result). The real window ignores it.
+    virtual void TraceEvent(const std::string& /*event*/) {}
 
     // --- Drawing state of the window -------------------------------------
     void Locate(int x, int y) { textX_ = x, textY_ = y; }
@@ -116,9 +123,23 @@ public:
     Surface& surface(SurfaceId id) { return surfaces_[static_cast<int>(id)]; }
 
     // --- Sound -------------------------------------------------------------
+    // Effects, MIDI music and MP3 music are three independent paths through one
+    // mixer; stopping one never stops another. Without an audio device every
+    // call succeeds and nothing sounds.
+    //
     // mode 0 loops, above 0 plays once, below 0 plays once and returns when it
     // has finished. One effect at a time: a new one cuts the old.
     virtual void PlayWav(const std::string& path, int mode);
+    // The media control interface's text commands, as far as MIDI music needs
+    // them (see mci.h). Always 0: nothing the game could act on.
+    int MciSendString(const std::string& command);
+    // The MP3 playback library (see vbmp3.h).
+    Vbmp3& Mp3() { return *mp3_; }
+    // For tests and benchmarks: the MIDI sequencer and the effect player.
+    MidiPlayer& Midi() { return *midi_; }
+    const MediaControl& Mci() const { return *mci_; }
+    EffectPlayer& Effects() { return *effects_; }
+    bool audible() const;
 
 protected:
     // Hooks for the headless transcript.
@@ -127,6 +148,8 @@ protected:
     virtual void OnFill(SurfaceId, int, int, int, int, Color) {}
     virtual void OnOutline(SurfaceId, int, int, int, int, Color) {}
     virtual void OnLoad(SurfaceId, const std::string& /*path*/, bool /*ok*/) {}
+    virtual void OnMci(const std::string& /*command*/) {}
+    virtual void OnMp3(const std::string& /*call*/, const std::string& /*args*/) {}
 
     // Key transitions reported by the implementation's event source.
     void KeyPressed(int keyCode);
@@ -139,7 +162,11 @@ protected:
     uint64_t WindowVersion() const { return windowVersion_; }
 
     // Opens audio once; without a device the game stays silent, said once.
-    void InitAudio();
+    // Early starts loading the MIDI soundfont in the background at once, so
+    // that the first song does not wait for it; OnFirstSong leaves that to
+    // the first MIDI file opened, for runs that may never play one.
+    enum class SoundFontLoading { Early, OnFirstSong };
+    void InitAudio(SoundFontLoading loading = SoundFontLoading::Early);
     void ShutdownAudio();
 
 private:
@@ -159,7 +186,12 @@ private:
     KeySlot keys_[128];
 
     std::function<void()> closeHandler_;
+    // The players hold on to the device, so it goes last.
+    std::unique_ptr<AudioDevice> audio_;
     std::unique_ptr<EffectPlayer> effects_;
+    std::unique_ptr<MidiPlayer> midi_;
+    std::unique_ptr<MediaControl> mci_;
+    std::unique_ptr<Vbmp3> mp3_;
     int lockFd_ = -1;
     uint64_t windowVersion_ = 1;
 };

@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
 
@@ -31,7 +36,25 @@ std::string WithLineBreaks(std::string text) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() = default;
+namespace {
+
+int64_t MonotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+timespec NsToTimespec(int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() : startNs_(MonotonicNs()) {
+    // The kernel may otherwise wake a sleeper up to 50 us late to batch timers;
+    // a step boundary should be met as closely as the machine allows.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+}
 
 SdlPlatform::~SdlPlatform() {
     ShutdownAudio();
@@ -39,7 +62,11 @@ SdlPlatform::~SdlPlatform() {
     SDL_Quit();
 }
 
-uint32_t SdlPlatform::TickCount() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+// The game's own millisecond clock, so that a wait can sleep until the very
+// moment the counter reaches a value rather than for a rounded duration.
+int64_t SdlPlatform::Ticks64() const { return (MonotonicNs() - startNs_) / 1000000; }
+
+uint32_t SdlPlatform::TickCount() { return static_cast<uint32_t>(Ticks64()); }
 
 std::string SdlPlatform::ExecutableDir() { return RunningExecutableDir(); }
 
@@ -123,8 +150,12 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
 void SdlPlatform::PollInput(int maxBlockMs) {
     if (!window_) return;
     SDL_Event e;
+    // The wait ends when the tick counter reaches its present value plus
+    // maxBlockMs: at the start of that millisecond, not a rounded millisecond
+    // or more after the call.
+    const int64_t deadlineNs = startNs_ + (Ticks64() + maxBlockMs) * 1000000;
     if (x11Fd_ >= 0) {
-        // Sleeping on the X connection itself makes each wait one poll() that
+        // Sleeping on the X connection itself makes each wait one ppoll() that
         // ends at its deadline, or at once on a key press or window event.
         // SDL's full event pump runs only when the window system has
         // something to say, so an idle screen costs next to no CPU.
@@ -135,11 +166,12 @@ void SdlPlatform::PollInput(int maxBlockMs) {
                 pump = true;
             } else {
                 pollfd fd{x11Fd_, POLLIN, 0};
-                pump = poll(&fd, 1, maxBlockMs) != 0;
+                const timespec timeout = NsToTimespec(std::max<int64_t>(0, deadlineNs - MonotonicNs()));
+                pump = ppoll(&fd, 1, &timeout, nullptr) != 0;
             }
         }
-        const uint64_t now = SDL_GetTicks64();
-        if (pump || now - lastPumpMs_ >= kHousekeepingMs) {
+        const int64_t now = Ticks64();
+        if (pump || now - lastPumpMs_ >= static_cast<int64_t>(kHousekeepingMs)) {
             SDL_PumpEvents();
             lastPumpMs_ = now;
         }
@@ -147,8 +179,16 @@ void SdlPlatform::PollInput(int maxBlockMs) {
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
         return;
     }
-    if (maxBlockMs > 0 && SDL_WaitEventTimeout(&e, maxBlockMs)) TakeEvent(e);
-    while (SDL_PollEvent(&e)) TakeEvent(e);
+    // Without an X connection to sleep on (SDL's dummy or another video
+    // driver), sleep to the deadline and take whatever came meanwhile.
+    SDL_PumpEvents();
+    if (maxBlockMs > 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        const timespec until = NsToTimespec(deadlineNs);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+        SDL_PumpEvents();
+    }
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
 }
 
 void SdlPlatform::PumpEvents(int maxBlockMs) {

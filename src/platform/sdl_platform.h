@@ -30,6 +30,7 @@ public:
                     MessageIcon icon) override;
 
 private:
+    int64_t Ticks64() const;
     void TakeEvent(const SDL_Event& e);
     void Present();
 
@@ -40,7 +41,8 @@ private:
     uint64_t presentedVersion_ = 0;
     void* x11Display_ = nullptr;  // the window's X connection, when SDL runs on X11
     int x11Fd_ = -1;
-    uint64_t lastPumpMs_ = 0;
+    int64_t lastPumpMs_ = 0;
+    int64_t startNs_;
 };
 
 }  // namespace korv

@@ -19,12 +19,16 @@ namespace fs = std::filesystem;
 
 TEST(Startup, SplashThenTitleAfterThreeSeconds) {
     const SimRun run = RunSim(MakeAppDir("splash"), "", {"--until", "3500"});
-    ASSERT_GE(run.lines.size(), 5u);
-    EXPECT_EQ(run.lines[0], "0 caption Lumo Korvanthe Q.D.R. Ver1.00");
-    EXPECT_EQ(run.lines[1], "0 fill 0 0 320 320 000000");
-    EXPECT_EQ(run.lines[2], "0 print 5 5 12 FFFFFF KORVANTHE SYSTEM VER2.02");
-    EXPECT_EQ(run.lines[3], "0 print 50 155 12 FFFFFF PRESENTED BY QUESSIM SOFT");
-    EXPECT_EQ(run.lines[4], "3000 fill 0 0 320 320 000000") << "no key shortens the splash";
+    // What the screen shows, in order; the sound library's own lines aside.
+    std::vector<std::string> shown;
+    for (const std::string& l : run.lines)
+        if (l.find(" mp3 ") == std::string::npos && l.find(" mci ") == std::string::npos) shown.push_back(l);
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(shown[0], "0 caption Lumo Korvanthe Q.D.R. Ver1.00");
+    EXPECT_EQ(shown[1], "0 fill 0 0 320 320 000000");
+    EXPECT_EQ(shown[2], "0 print 5 5 12 FFFFFF KORVANTHE SYSTEM VER2.02");
+    EXPECT_EQ(shown[3], "0 print 50 155 12 FFFFFF PRESENTED BY QUESSIM SOFT");
+    EXPECT_EQ(shown[4], "3000 fill 0 0 320 320 000000") << "no key shortens the splash";
     EXPECT_EQ(run.lines.back(), "3500 timeout");
     EXPECT_EQ(run.exitCode, 3);
 }

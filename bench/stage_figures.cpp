@@ -1,0 +1,133 @@
+// A real-time stage on the real clock with SDL's dummy drivers: CPU use, how
+// late each step's processing starts against its schedule, and the delay from
+// a key event to its judgement. Run it through run_stage_figures.sh.
+#include <SDL.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/game.h"
+#include "app/program.h"
+#include "platform/sdl_platform.h"
+
+namespace {
+
+double MonoMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double CpuMs() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+class MeasuredPlatform : public korv::SdlPlatform {
+public:
+    // A judgement's trace line arrives the moment JudgeInput has judged.
+    void TraceEvent(const std::string& event) override {
+        if (event.rfind("judge ", 0) != 0) return;
+        const double pressed = keyDownMs_.exchange(-1);
+        if (pressed > 0) delays_.push_back(MonoMs() - pressed);
+    }
+
+    // The real-time clock of the ticks: a tick value T began at epoch + T.
+    void FindTickEpoch() {
+        epoch_ = 1e300;
+        for (int i = 0; i < 20000; ++i) epoch_ = std::min(epoch_, MonoMs() - static_cast<double>(TickCount()));
+    }
+
+    void StepBegan(const korv::Game& g) {
+        if (g.play.Step == 0) {
+            FindTickEpoch();
+            cpuStart_ = CpuMs();
+            wallStart_ = MonoMs();
+            typist_ = std::thread([this] { Type(); });
+            return;
+        }
+        const double scheduled = epoch_ + static_cast<uint32_t>(g.play.StepStart);
+        lateness_.push_back(MonoMs() - scheduled);
+        if (g.play.Step == g.chart.StepCount) {
+            cpuPercent_ = 100 * (CpuMs() - cpuStart_) / (MonoMs() - wallStart_);
+            stop_ = true;
+        }
+    }
+
+    void Report() {
+        stop_ = true;
+        if (typist_.joinable()) typist_.join();
+        std::printf("stage: %zu steps at 200 BPM (75 ms each)\n", lateness_.size());
+        std::printf("CPU use during play: %.2f %% of one core\n", cpuPercent_);
+        std::printf("step processing lateness: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                    Percentile(lateness_, 0.5), Percentile(lateness_, 0.99), Percentile(lateness_, 1.0));
+        std::printf("key event to judgement (%zu presses): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                    delays_.size(), Percentile(delays_, 0.5), Percentile(delays_, 0.99),
+                    Percentile(delays_, 1.0));
+    }
+
+private:
+    // Presses Z at moments unrelated to the steps; every step holds a Z note,
+    // so every press is judged.
+    void Type() {
+        std::mt19937 rng(11);
+        while (!stop_) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(120000, 260000)(rng)));
+            if (stop_) break;
+            SDL_Event e{};
+            e.type = e.key.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = SDLK_z;
+            keyDownMs_ = MonoMs();
+            SDL_PushEvent(&e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            e.type = e.key.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+    }
+
+    double epoch_ = 0, cpuStart_ = 0, wallStart_ = 0, cpuPercent_ = 0;
+    std::vector<double> lateness_, delays_;
+    std::atomic<double> keyDownMs_{-1};
+    std::atomic<bool> stop_{false};
+    std::thread typist_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MeasuredPlatform platform;
+    korv::ProgramOptions options;
+    options.stage = korv::SingleStage{argc > 1 ? argv[1] : "stage.txt", 14, true};
+    options.prepare = [&platform](korv::Game& g) {
+        g.onStepBegin = [&platform](korv::Game& game) {
+            platform.StepBegan(game);
+            // Most notes go unhit here; a full gauge keeps the stage running its course.
+            game.play.Gauge = 100;
+            // Leave at the end of the chart instead of waiting on the result screen.
+            if (game.play.Step == game.chart.StepCount) game.play.AbortState = 1;
+        };
+    };
+    const int code = korv::RunProgram(platform, options);
+    platform.Report();
+    return code;
+}

@@ -1,0 +1,23 @@
+#include "app/single_stage.h"
+
+#include "app/game.h"
+#include "app/main_flow.h"
+#include "play/start_play.h"
+#include "songs/chart_loader.h"
+
+namespace korv {
+
+void PlaySingleStage(Game& g, const SingleStage& stage) {
+    StartUp(g);
+    g.flow.GameMode = stage.freePlay ? 1 : 0;
+    g.flow.Stage = 1;
+    g.flow.CourseTotal = 0;
+    g.flow.CourseCodes.clear();
+    g.flow.SelectedSong = stage.row;
+    g.play.StageResult = "00000";
+    // A refused chart is not played: the stage keeps "no result".
+    if (LoadChart(g, stage.chartFile)) StartPlay(g);
+    ExitItem(g);
+}
+
+}  // namespace korv

@@ -1,0 +1,38 @@
+// The one opened mixer that the effects, the MIDI music and the MP3 music
+// share. It is opened once per run and is the only thing that tells the player
+// there is no sound; everything built on it stays silent without a device and
+// never fails because of it.
+#pragma once
+
+namespace korv {
+
+// The mixer always runs in this one format, converted by SDL to whatever the
+// hardware wants, so the MIDI synthesiser can render straight into the mix.
+inline constexpr int kAudioRate = 44100;
+inline constexpr int kAudioChannels = 2;  // interleaved signed 16-bit stereo
+// Small enough that an effect follows its key press without a noticeable lag.
+inline constexpr int kAudioBufferFrames = 512;
+
+// Mixer channels handed out by name; the rest are never used.
+inline constexpr int kEffectChannel = 0;
+inline constexpr int kReservedChannels = 1;
+
+class AudioDevice {
+public:
+    AudioDevice() = default;
+    ~AudioDevice();
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+
+    // Opens the mixer; a second call changes nothing. Without a device it
+    // says so once on standard error and returns false.
+    bool Open();
+    // Everything that plays through the mixer must have let go of it first.
+    void Close();
+    bool audible() const { return audible_; }
+
+private:
+    bool audible_ = false;
+};
+
+}  // namespace korv

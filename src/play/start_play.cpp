@@ -1,0 +1,229 @@
+#include "play/start_play.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/game.h"
+#include "platform/errors.h"
+#include "platform/music.h"
+#include "platform/vbmp3.h"
+#include "platform/vocabulary.h"
+#include "play/judgement.h"
+#include "play/render_step.h"
+#include "play/result_screens.h"
+#include "play/step_clock.h"
+#include "records/save_data.h"
+
+namespace korv {
+
+namespace {
+
+constexpr const char* kReady = "Are You Ready?";
+constexpr int kErrorExitCode = 1;
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string LowerTail(const std::string& s, size_t n) {
+    std::string tail = s.size() >= n ? s.substr(s.size() - n) : s;
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail;
+}
+
+std::string Trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// Loads a chart picture with the loader its name calls for. The platform's
+// loader failing on a file that exists is an error of the stage's preparation.
+void LoadChartPicture(Platform& p, SurfaceId target, const std::string& path) {
+    if (LowerTail(path, 4) == ".png") {
+        p.LoadPng(target, path);
+        return;
+    }
+    const PictureLoadResult r = p.LoadPicture(target, path);
+    if (!r.ok) throw RuntimeError(r.errorNumber, r.description);
+}
+
+bool ChartFileExists(const Game& g, const std::string& name) {
+    return IsInsideDataDir(name) && FileExists(g.DataDir + name);
+}
+
+void WarnMissingPicture(Game& g, const std::string& name, const char* consequence) {
+    g.platform.MessageBox(std::string("オブジェクト画像ファイル(") + g.DataDir + name +
+                              ")がありません。\r" + consequence,
+                          kAppTitle, MessageIcon::Exclamation);
+}
+
+// Steps that may fail on a file: any failure ends the program after saving.
+void PrepareStage(Game& g) {
+    Platform& p = g.platform;
+    PlayState& s = g.play;
+    const ChartHeaderFields& header = g.chart.ChartHeader;
+    const SongEntry& song = g.songs.Songs[g.flow.SelectedSong];
+
+    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
+    DrawBackdrop(p, g.DataDir);
+    WaitKeysReleased(p, {GameKeyCode(g.LaneKeys, 0)});
+    WaitKeysReleased(p, {kKeyEscape});
+    for (int i = 0; i < 5; ++i) WaitKeysReleased(p, {GameKeyCode(g.LaneKeys, i)});
+    s.PlayNotes = g.chart.ChartNotes;
+
+    p.SetFontSize(18);
+    p.SetFontBold(true);
+    p.SetForeColor(kYellow);
+    p.LoadPng(SurfaceId::PicBG, g.DataDir + song.JacketImage);
+    p.BltCopy(SurfaceId::PicBG, 0, 0, 200, 80, SurfaceId::Window, 60, 57);
+    if (song.IsHard == 1) p.BltCopy(SurfaceId::PicHard, 0, 0, 32, 32, SurfaceId::Window, 228, 57);
+    const std::string ready = kReady;
+    for (size_t i = 1; i <= ready.size(); ++i) {
+        p.Locate(70, 170);
+        p.PrintLine(ready.substr(0, i));
+        Wait(p, 70);
+    }
+
+    if (header.BackImage.empty()) {
+        p.FillBox(SurfaceId::PicBG, 0, 0, 320, 320, kBlack);
+    } else if (ChartFileExists(g, header.BackImage)) {
+        LoadChartPicture(p, SurfaceId::PicBG, g.DataDir + header.BackImage);
+    } else {
+        WarnMissingPicture(g, header.BackImage, "背景画像を使用しないでゲームを始めます。");
+        p.FillBox(SurfaceId::PicBG, 0, 0, 320, 320, kBlack);
+    }
+
+    p.BltCopy(SurfaceId::PicChip0, 0, 0, 352, 32, SurfaceId::PicChip, 0, 0);
+    if (!header.ObjectImage.empty()) {
+        if (ChartFileExists(g, header.ObjectImage)) {
+            LoadChartPicture(p, SurfaceId::PicObj, g.DataDir + header.ObjectImage);
+            p.BltCopy(SurfaceId::PicObj, 0, 0, 32, 32, SurfaceId::PicChip, 0, 0);
+        } else {
+            WarnMissingPicture(g, header.ObjectImage, "デフォルトの画像を使用してゲームを始めます。");
+        }
+    }
+}
+
+// False when the MP3 cannot be opened: the stage is then not played.
+bool StartMusic(Game& g) {
+    Platform& p = g.platform;
+    const std::string& name = g.chart.ChartHeader.MusicFile;
+    const std::string path = g.DataDir + name;
+    const std::string kind = LowerTail(path, 3);
+    if (kind == "mid") {
+        // A MIDI file outside the data folder plays like a missing one: not at all.
+        if (IsInsideDataDir(name)) PlayMidi(p, path);
+        return true;
+    }
+    if (kind != "mp3") return true;
+    Mp3Info info{};
+    int errorNo = kMp3FileNotFound;
+    if (IsInsideDataDir(Trimmed(name))) {
+        if (vbmp3_open(p, Trimmed(path), info) != 0) {
+            vbmp3_play(p);
+            vbmp3_setVolume(p, 100, 100);
+            return true;
+        }
+        errorNo = vbmp3_getLastErrorNo(p);
+    }
+    p.MessageBox("ErrNo : " + std::to_string(errorNo) + " Open Error", kAppTitle,
+                 MessageIcon::None);
+    return false;
+}
+
+void ResetPlayState(PlayState& s, const ChartBuffers& chart) {
+    InitialTiming(s, chart);
+    s.Score = s.Combo = s.MaxCombo = 0;
+    s.GreatCount = s.GoodCount = s.OkCount = s.BadCount = 0;
+    s.AbortState = 0;
+    s.GaugeCarry = 0;
+    s.JudgeText.clear();
+    s.Gauge = 24;
+    s.ViewAhead = 16;
+    s.ViewBehind = -3;
+    s.SpreadBase = 12;
+    s.SpreadPerLane = 4;
+    s.RowPitch = 16;
+    s.JudgeLane = -1;
+}
+
+void StepBegan(Game& g) {
+    const PlayState& s = g.play;
+    g.platform.TraceEvent("step " + std::to_string(s.Step) + " " + std::to_string(s.CurrentBpm) +
+                          " " + std::to_string(s.StepMs));
+    if (g.onStepBegin) g.onStepBegin(g);
+}
+
+}  // namespace
+
+bool IsInsideDataDir(const std::string& name) {
+    if (name.empty() || name[0] == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        if (name.compare(start, slash == std::string::npos ? std::string::npos : slash - start,
+                         "..") == 0)
+            return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+void StartPlay(Game& g) {
+    Platform& p = g.platform;
+    PlayState& s = g.play;
+    s.StageResult = "00000";
+    try {
+        PrepareStage(g);
+    } catch (const RuntimeError& e) {
+        p.MessageBox(e.what(), "エラー" + std::to_string(e.number()), MessageIcon::Exclamation);
+        // The stages before this one may have set records: keep them.
+        SaveSaveData(g);
+        vbmp3_free(p);
+        throw GameExit{kErrorExitCode};
+    }
+    Wait(p, 2500);
+    p.SetCaption(g.chart.PlayCaption);
+    if (!StartMusic(g)) return;
+    ResetPlayState(s, g.chart);
+    s.StepStart = static_cast<int32_t>(p.TickCount());
+    PlayLoop(g);
+}
+
+void PlayLoop(Game& g) {
+    Platform& p = g.platform;
+    PlayState& s = g.play;
+    StepBegan(g);
+    for (;;) {
+        if (s.Step >= g.chart.StepCount || s.AbortState != 0) break;
+        if (TickDiff(p.TickCount(), s.StepStart) >= s.StepMs) {
+            AdvanceStep(s);
+            RenderStep(g);
+            StepBegan(g);
+            p.PumpEvents(0);
+        }
+        PollLaneKeys(g);
+        JudgeInput(g);
+        if (g.flow.GameMode == 1 && p.AsyncKeyState(kKeyEscape) && s.AbortState == 0)
+            s.AbortState = 1;
+        // Sleep until a key comes, for a millisecond at most and never past
+        // the next step's beginning.
+        const int32_t untilNextStep = s.StepMs - TickDiff(p.TickCount(), s.StepStart);
+        if (untilNextStep > 0) p.PollInput(std::min<int32_t>(1, untilNextStep));
+    }
+
+    if (s.AbortState == 0) {
+        ShowResult(g);
+        return;
+    }
+    PlayMidi(p, "");
+    vbmp3_stop(p);
+    Wait(p, 1000);
+    if (s.AbortState == 2) ShowFailed(g);
+}
+
+}  // namespace korv

@@ -1,0 +1,105 @@
+#include "media_support.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace korv::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous: the mixer sends a buffer every 12 ms; this only ends a hang.
+constexpr auto kHangLimit = std::chrono::seconds(30);
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::vector<fs::path> TestFiles(const std::string& folder, const std::string& ext) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(TestData(folder)))
+        if (entry.path().extension() == ext) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> TranscriptLines(const std::string& transcript, const std::string& verb) {
+    std::vector<std::string> out;
+    std::istringstream in(transcript);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string rest = line.substr(space + 1);
+        if (rest.compare(0, verb.size() + 1, verb + " ") == 0) out.push_back(rest);
+    }
+    return out;
+}
+
+MixListener::MixListener() { Mix_SetPostMix(Hear, this); }
+
+MixListener::~MixListener() { Mix_SetPostMix(nullptr, nullptr); }
+
+void MixListener::Reset() {
+    frames_ = 0;
+    loudFrames_ = 0;
+    firstLoudNs_ = 0;
+    peak_ = 0;
+}
+
+void SDLCALL MixListener::Hear(void* self, Uint8* stream, int bytes) {
+    auto* me = static_cast<MixListener*>(self);
+    const auto* samples = reinterpret_cast<const int16_t*>(stream);
+    const int frames = bytes / 4;
+    int loud = 0, peak = me->peak_;
+    for (int f = 0; f < frames; ++f) {
+        const int a = std::max(std::abs(samples[2 * f]), std::abs(samples[2 * f + 1]));
+        peak = std::max(peak, a);
+        loud += a > kLoud;
+    }
+    if (loud > 0 && me->firstLoudNs_ == 0) me->firstLoudNs_ = NowNs();
+    me->peak_ = peak;
+    me->loudFrames_ += loud;
+    me->frames_ += frames;
+}
+
+bool MixListener::WaitUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + kHangLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool MixListener::WaitFrames(int64_t frames) {
+    const int64_t until = frames_ + frames;
+    return WaitUntil([&] { return frames_ >= until; });
+}
+
+bool MixListener::WaitLoud() {
+    return WaitUntil([&] { return loudFrames_ > 0; });
+}
+
+bool MixListener::QuietOver(int64_t frames) {
+    // What was mixed before the change may still be on its way.
+    WaitFrames(4096);
+    const int64_t loudBefore = loudFrames_;
+    return WaitFrames(frames) && loudFrames_ == loudBefore;
+}
+
+bool MixListener::LoudOver(int64_t frames) {
+    WaitFrames(4096);
+    const int64_t loudBefore = loudFrames_;
+    return WaitFrames(frames) && loudFrames_ > loudBefore;
+}
+
+}  // namespace korv::test

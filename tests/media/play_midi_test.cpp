@@ -1,0 +1,156 @@
+// PlayMidi and the MP3 routines as the game calls them, seen in the headless
+// transcript, and where start-up and the close handler call them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/game.h"
+#include "app/main_flow.h"
+#include "media_support.h"
+#include "platform/errors.h"
+#include "platform/headless_platform.h"
+#include "platform/mci.h"
+#include "platform/midi_player.h"
+#include "platform/music.h"
+#include "platform/vbmp3.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A headless platform without a mixer, playing an app folder of its own.
+struct Quiet {
+    explicit Quiet(const std::string& appDir = "/game") {
+        HeadlessOptions o;
+        o.appDir = appDir;
+        o.audio = false;
+        p = std::make_unique<HeadlessPlatform>(o, log);
+        p->ShowWindow(320, 320);
+    }
+    std::vector<std::string> Lines(const std::string& verb) const {
+        return TranscriptLines(log.str(), verb);
+    }
+    std::ostringstream log;
+    std::unique_ptr<HeadlessPlatform> p;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(PlayMidi, SendsTheFourCommandsForANameAndTwoForNone) {
+    const struct {
+        const char* name;
+        Lines commands;
+    } cases[] = {
+        {"/game/data/song one.mid",
+         {"mci stop midifile ", "mci close midifile",
+          "mci open \"data/song one.mid\" type sequencer alias midifile",
+          "mci play midifile from 0"}},
+        {"/elsewhere/x.MID",
+         {"mci stop midifile ", "mci close midifile",
+          "mci open \"/elsewhere/x.MID\" type sequencer alias midifile",
+          "mci play midifile from 0"}},
+        {"", {"mci stop midifile ", "mci close midifile"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quiet q;
+        PlayMidi(*q.p, c.name);
+        EXPECT_EQ(q.Lines("mci"), c.commands);
+    }
+}
+
+TEST(PlayMidi, TheEmptyTextWithNothingOpenChangesNothing) {
+    Quiet q;
+    PlayMidi(*q.p, "");
+    EXPECT_EQ(q.p->Mci().openName(), "");
+    EXPECT_FALSE(q.p->Midi().open());
+}
+
+TEST(PlayMidi, ASecondFileStopsAndClosesTheFirst) {
+    Quiet q;
+    const std::string first = TestData("midi/music21-test06.mid").string();
+    const std::string second = TestData("midi/music21-test10.mid").string();
+    PlayMidi(*q.p, first);
+    EXPECT_EQ(q.p->Mci().openFile(), first);
+    EXPECT_TRUE(q.p->Midi().open());
+    PlayMidi(*q.p, second);
+    EXPECT_EQ(q.p->Mci().openFile(), second);
+    PlayMidi(*q.p, "");
+    EXPECT_EQ(q.p->Mci().openName(), "");
+    EXPECT_FALSE(q.p->Midi().open());
+    const Lines lines = q.Lines("mci");
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[4], "mci stop midifile ");
+    EXPECT_EQ(lines[5], "mci close midifile");
+    EXPECT_EQ(lines[6], "mci open \"" + second + "\" type sequencer alias midifile");
+}
+
+TEST(PlayMidi, DamagedOrMissingFilesOpenNothing) {
+    for (const char* file :
+         {"midi/MIDIBadHeaderChunk.mid", "midi/test-corrupt-file-missing-byte.mid",
+          "midi/no-such-file.mid", "png/basn0g01.png"}) {
+        SCOPED_TRACE(file);
+        Quiet q;
+        PlayMidi(*q.p, TestData(file).string());
+        EXPECT_EQ(q.p->Mci().openName(), "");
+        EXPECT_EQ(q.Lines("mci").size(), 4u) << "all four commands go out all the same";
+    }
+}
+
+TEST(PlayMidi, TheCommandLayerAlwaysAnswersZero) {
+    Quiet q;
+    for (const char* command : {"open \"/none.mid\" type sequencer alias midifile", "play nothing",
+                                "bogus", "", "close midifile"})
+        EXPECT_EQ(q.p->MciSendString(command), 0) << command;
+}
+
+TEST(Vbmp3Transcript, EachRoutineIsOneLine) {
+    Quiet q;
+    Mp3Info info;
+    vbmp3_init(*q.p);
+    EXPECT_EQ(vbmp3_open(*q.p, "/game/data/missing.mp3", info), 0);
+    EXPECT_EQ(vbmp3_getLastErrorNo(*q.p), kMp3FileNotFound);
+    EXPECT_NE(vbmp3_open(*q.p, TestData("mp3/l3-he_32khz.mp3").string(), info), 0)
+        << "no sound device, and a good file opens all the same";
+    vbmp3_play(*q.p);
+    vbmp3_setVolume(*q.p, 100, 100);
+    vbmp3_stop(*q.p);
+    vbmp3_free(*q.p);
+    EXPECT_EQ(
+        q.Lines("mp3"),
+        (Lines{"mp3 vbmp3_init", "mp3 vbmp3_open data/missing.mp3", "mp3 vbmp3_getLastErrorNo",
+               "mp3 vbmp3_open " + TestData("mp3/l3-he_32khz.mp3").string(), "mp3 vbmp3_play",
+               "mp3 vbmp3_setVolume 100 100", "mp3 vbmp3_stop", "mp3 vbmp3_free"}));
+}
+
+TEST(StartupAndShutdown, TheMp3LibraryLivesFromStartUpToTheCloseHandler) {
+    const fs::path app = fs::path(testing::TempDir()) / "korv-media-startup";
+    fs::remove_all(app);
+    fs::create_directories(app / "data");
+    HeadlessOptions o;
+    o.appDir = app.string();
+    o.audio = false;
+    o.script = {{1000, ScriptEvent::Kind::Close, 0}};
+    std::ostringstream log;
+    {
+        HeadlessPlatform p(o, log);
+        Game g(p);
+        EXPECT_THROW(Main(g), GameExit);
+    }
+    const std::string t = log.str();
+    const size_t init = t.find("0 mp3 vbmp3_init\n");
+    const size_t splash = t.find("0 print 5 5 12");
+    const size_t stop = t.find("1000 mci stop midifile \n");
+    const size_t close = t.find("1000 mci close midifile\n");
+    const size_t free = t.find("1000 mp3 vbmp3_free\n");
+    ASSERT_NE(init, std::string::npos) << t;
+    ASSERT_NE(free, std::string::npos) << t;
+    EXPECT_LT(init, splash) << "the library is ready before the splash";
+    EXPECT_LT(stop, close);
+    EXPECT_LT(close, free);
+    EXPECT_EQ(TranscriptLines(t, "mp3"), (Lines{"mp3 vbmp3_init", "mp3 vbmp3_free"}));
+}
+
+}  // namespace
+}  // namespace korv::test

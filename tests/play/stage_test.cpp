@@ -1,0 +1,263 @@
+// Whole stages played through the headless runner: the step clock against the
+// virtual clock, autoplay at every tempo, the ways a stage ends, and the
+// pictures it shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../app/sim_run.h"
+#include "app/game.h"
+#include "app/program.h"
+#include "platform/headless_platform.h"
+#include "platform/picture_decoder.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A plain chart: the header, then tempo pairs and note rows.
+void WriteChart(const fs::path& app, const std::string& name, const std::string& music,
+                const std::string& back, const std::string& object, const std::string& body) {
+    std::ofstream(app / "data" / name) << "Test Chart\r\n" << music << "\r\n" << back << "\r\n"
+                                       << object << "\r\nextra\r\n" << body;
+}
+
+std::vector<std::string> Field(const std::vector<std::string>& lines, size_t index) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) {
+        std::istringstream words(l);
+        std::string w;
+        for (size_t i = 0; i <= index && words >> w; ++i)
+            if (i == index) out.push_back(w);
+    }
+    return out;
+}
+
+int64_t TimeOf(const std::string& line) { return std::stoll(line.substr(0, line.find(' '))); }
+
+TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
+    const fs::path app = MakeAppDir("autoplay");
+    // Notes on every step from 1, lanes in turn, with and without tempo changes.
+    std::string notes = ".";
+    for (int i = 0; i < 120; ++i) notes += "ZXCVB"[i % 5];
+    const struct {
+        const char* name;
+        const char* tempos;
+    } cases[] = {{"60", "0,60"},   {"120", "0,120"}, {"140", "0,140"},          {"200", "0,200"},
+                 {"250", "0,250"}, {"130", "0,130"}, {"changes", "0,120,16,250,40,60,70,187"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteChart(app, "auto.txt", "", "", "", std::string(c.tempos) + "\r\n" + notes + "\r\n");
+        const SimRun run = RunSim(app, "", {"--play", "auto.txt", "--autoplay", "10", "--until", "200000"});
+        const auto judged = run.Lines("judge");
+        ASSERT_EQ(judged.size(), 120u) << run.Text().substr(0, 3000);
+        for (const std::string& grade : Field(judged, 2)) EXPECT_EQ(grade, "GREAT");
+        EXPECT_TRUE(run.Lines("miss").empty());
+        EXPECT_EQ(run.Lines("result").size(), 1u);
+        EXPECT_NE(run.Text().find("result 11"), std::string::npos) << "every GREAT is MAX";
+    }
+}
+
+TEST(Stage, AutoplayOffsetsLandInTheirWindows) {
+    const fs::path app = MakeAppDir("offsets");
+    WriteChart(app, "o.txt", "", "", "", "0,120\r\n..Z.X.C.V.B.Z.X.C.V.B....\r\n");
+    const std::pair<int, const char*> cases[] = {{0, "GREAT"}, {69, "GREAT"}, {70, "GOOD"}, {124, "GOOD"},
+                                                 {-1, "GOOD"}, {-69, "GOOD"}, {-70, "OK"},  {-124, "OK"}};
+    for (auto [offset, grade] : cases) {
+        SCOPED_TRACE(offset);
+        const SimRun run = RunSim(app, "", {"--play", "o.txt", "--autoplay", std::to_string(offset), "--until", "60000"});
+        const auto grades = Field(run.Lines("judge"), 2);
+        ASSERT_EQ(grades.size(), 10u) << run.Text();
+        for (const std::string& g : grades) EXPECT_EQ(g, grade);
+    }
+}
+
+TEST(Stage, StepsFollowTheAbsoluteScheduleAndTheLastFrameIsStepCount) {
+    const fs::path app = MakeAppDir("schedule");
+    WriteChart(app, "s.txt", "", "", "", "0,140\r\n" + std::string(150, '.') + "\r\n");
+    const SimRun run = RunSim(app, "", {"--play", "s.txt", "--until", "60000"});
+    const auto steps = run.Lines("step");
+    ASSERT_EQ(steps.size(), 151u) << "steps 0..150, the last frame drawn for Step = StepCount";
+    const int64_t start = TimeOf(steps[0]);
+    int64_t expected = start;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(TimeOf(steps[k]), expected) << "step " << k;
+        expected += k % 100 < 14 ? 108 : 107;
+    }
+}
+
+TEST(Stage, LatePassCatchesUpOneStepPerPassWithoutDrift) {
+    const fs::path app = MakeAppDir("late");
+    WriteChart(app, "l.txt", "", "", "", "0,120\r\n" + std::string(40, '.') + "\r\n");
+    HeadlessOptions options;
+    options.appDir = app.string();
+    options.script = {{100000, ScriptEvent::Kind::Down, 'Z'}};
+    options.audio = false;
+    std::ostringstream transcript;
+    HeadlessPlatform platform(options, transcript);
+    ProgramOptions program;
+    program.stage = SingleStage{"l.txt", 14, false};
+    // A frame at step 5 takes 400 ms, as a stalled machine might.
+    program.prepare = [&platform](Game& g) {
+        g.onStepBegin = [&platform](Game& game) {
+            if (game.play.Step == 5) platform.Advance(400);
+        };
+    };
+    RunProgram(platform, program);
+    std::vector<int64_t> at;
+    std::istringstream in(transcript.str());
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" step ") != std::string::npos) at.push_back(TimeOf(line));
+    ASSERT_EQ(at.size(), 41u);
+    const int64_t start = at[0];
+    for (int k = 0; k <= 5; ++k) EXPECT_EQ(at[k], start + 125 * k);
+    // Steps 6..8 were due while the frame stalled: they follow at once, one per pass.
+    for (int k = 6; k <= 8; ++k) EXPECT_EQ(at[k], start + 125 * 5 + 400) << k;
+    for (int k = 9; k <= 40; ++k) EXPECT_EQ(at[k], start + 125 * k) << "back on the schedule at step " << k;
+}
+
+TEST(Stage, EmptiedGaugeFailsTheStage) {
+    const fs::path app = MakeAppDir("fail");
+    WriteChart(app, "f.txt", "", "", "", "0,120\r\n.ZXCVBZXCVB" + std::string(30, '.') + "\r\n");
+    const SimRun run = RunSim(app, "", {"--play", "f.txt", "--until", "60000"});
+    const auto misses = run.Lines("miss");
+    // 24 less 8 per miss is empty after the third; the frame of the next step
+    // fails the stage, and that pass still judges, taking a fourth miss.
+    ASSERT_EQ(misses.size(), 4u) << run.Text();
+    const auto results = run.Lines("result");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find(" result -10"), std::string::npos);
+    // The frame drawn with the empty gauge is the next step's; 1000 ms later the screen.
+    const auto steps = run.Lines("step");
+    const int64_t lastFrame = TimeOf(steps.back());
+    EXPECT_EQ(lastFrame - TimeOf(misses[2]), 125);
+    EXPECT_EQ(lastFrame, TimeOf(misses[3]));
+    EXPECT_NE(run.Text().find(std::to_string(lastFrame + 1000 + 1) + " fill 0 0 320 320 000000"), std::string::npos)
+        << run.Text();
+    EXPECT_TRUE(run.Has(std::to_string(lastFrame + 1000 + 1) + " print 100 140 20 FFFF00 F"));
+    EXPECT_EQ(run.lines.back(), std::to_string(lastFrame + 1 + 1000 + 9 * 150 + 2000) + " exit 0");
+}
+
+TEST(Stage, EscapeQuitsFreePlayOnlyAndLeavesNoResult) {
+    const fs::path app = MakeAppDir("escape");
+    WriteChart(app, "e.txt", "", "", "", "0,120\r\n" + std::string(60, '.') + "\r\n");
+    const SimRun free = RunSim(app, "4000 tap esc\n", {"--play", "e.txt", "--free", "--until", "60000"});
+    EXPECT_TRUE(free.Lines("result").empty()) << free.Text();
+    EXPECT_LT(free.Lines("step").size(), 10u);
+    EXPECT_EQ(free.exitCode, 0);
+    const SimRun course = RunSim(app, "4000 tap esc\n", {"--play", "e.txt", "--until", "60000"});
+    EXPECT_EQ(course.Lines("step").size(), 61u) << "the course ignores Escape";
+    EXPECT_EQ(course.Lines("result").size(), 1u);
+}
+
+TEST(Stage, NotesOnTheLastTwoStepsAreNeverMissedButCountAsBad) {
+    const fs::path app = MakeAppDir("last");
+    WriteChart(app, "n.txt", "", "", "", "0,120\r\n..........ZX\r\n");
+    const SimRun run = RunSim(app, "", {"--play", "n.txt", "--until", "60000"});
+    EXPECT_TRUE(run.Lines("miss").empty());
+    EXPECT_NE(run.Text().find(" print 160 160 18 FFFFFF       2\n"), std::string::npos) << "BAD 2";
+}
+
+TEST(Stage, MusicThatCannotBeOpenedSkipsTheStage) {
+    const fs::path app = MakeAppDir("mp3");
+    std::ofstream(app / "data" / "noise.mp3") << "not an mp3 stream at all";
+    const struct {
+        const char* music;
+        const char* box;
+    } cases[] = {{"missing.mp3", "ErrNo : 2 Open Error"},
+                 {"noise.mp3", "ErrNo : 4 Open Error"},
+                 {"../outside.MP3", "ErrNo : 2 Open Error"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.music);
+        WriteChart(app, "m.txt", c.music, "", "", "0,120\r\n..ZX\r\n");
+        const SimRun run = RunSim(app, "", {"--play", "m.txt", "--until", "60000"});
+        const auto boxes = run.Lines("msgbox");
+        ASSERT_EQ(boxes.size(), 1u) << run.Text();
+        EXPECT_NE(boxes[0].find(std::string("Lumo Korvanthe Q.D.R.|") + c.box), std::string::npos) << boxes[0];
+        EXPECT_TRUE(run.Lines("step").empty());
+        EXPECT_TRUE(run.Lines("result").empty()) << "the stage keeps no result";
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
+TEST(Stage, MissingPicturesAreWarnedAboutAndPlayGoesOn) {
+    const fs::path app = MakeAppDir("pictures");
+    WriteChart(app, "p.txt", "", "nothere.jpg", "/etc/passwd", "0,120\r\n..ZX\r\n");
+    const SimRun run = RunSim(app, "", {"--play", "p.txt", "--until", "60000"});
+    const auto boxes = run.Lines("msgbox");
+    ASSERT_EQ(boxes.size(), 2u) << run.Text();
+    const std::string dataDir = (app / "data").string() + "/";
+    EXPECT_NE(boxes[0].find("|オブジェクト画像ファイル(" + dataDir + "nothere.jpg)がありません。\\r"
+                            "背景画像を使用しないでゲームを始めます。"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[1].find("|オブジェクト画像ファイル(" + dataDir + "/etc/passwd)がありません。\\r"
+                            "デフォルトの画像を使用してゲームを始めます。"),
+              std::string::npos)
+        << "a name outside the data folder counts as missing: " << boxes[1];
+    EXPECT_EQ(run.Lines("step").size(), 5u);
+}
+
+TEST(Stage, UnreadableBackgroundEndsTheProgramWithItsError) {
+    const fs::path app = MakeAppDir("badback");
+    std::ofstream(app / "data" / "broken.jpg") << "garbage";
+    WriteChart(app, "b.txt", "", "broken.jpg", "", "0,120\r\n..ZX\r\n");
+    const SimRun run = RunSim(app, "", {"--play", "b.txt", "--until", "60000"});
+    const auto boxes = run.Lines("msgbox");
+    ASSERT_EQ(boxes.size(), 1u) << run.Text();
+    EXPECT_NE(boxes[0].find(" msgbox エラー481|"), std::string::npos) << boxes[0];
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.Lines("step").empty());
+}
+
+void ExpectSameAsGolden(const fs::path& shot, const std::string& name) {
+    SCOPED_TRACE(name);
+    DecodedPicture actual, golden;
+    int number = 0;
+    std::string why;
+    ASSERT_TRUE(DecodePicture(shot.string(), PictureKind::Png, kBlack, actual, number, why)) << why;
+    ASSERT_TRUE(DecodePicture((fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name).string(), PictureKind::Png,
+                              kBlack, golden, number, why))
+        << why;
+    ASSERT_EQ(actual.pixels.size(), golden.pixels.size());
+    int differ = 0;
+    for (size_t i = 0; i < actual.pixels.size(); ++i) differ += actual.pixels[i] != golden.pixels[i];
+    EXPECT_EQ(differ, 0) << "pixels differ; the new picture is " << shot;
+}
+
+// The play field at a known step, pixel for pixel: notes in all five lanes,
+// a passed note, a held key and a judgement word.
+TEST(Stage, GoldenPlayField) {
+    const fs::path app = MakeAppDir("golden-play");
+    // 120 BPM; the loop starts at 3480 ms, so step k begins at 3480 + 125 k.
+    // Step 18 is hit GREAT in lane 2; step 19 (lane 5) is left unhit; C is held
+    // from step 19 on; the notes ahead spread over all five lanes.
+    WriteChart(app, "g.txt", "", "bg08.jpg", "", "0,120\r\n" + std::string(18, '.') + "XB.ZXCVBVCX.Z.B..C.V....\r\n");
+    const int64_t step18 = 3480 + 125 * 18;
+    const std::string script = std::to_string(step18 + 10) + " tap x\n" + std::to_string(step18 + 125) +
+                               " down c\n" + std::to_string(step18 + 400) + " up c\n";
+    const int64_t at = 3480 + 125 * 20 + 5;
+    const SimRun run = RunSim(app, script, {"--play", "g.txt", "--until", std::to_string(at + 1), "--shot",
+                                            std::to_string(at) + ":" + (app / "play-field.png").string()});
+    EXPECT_TRUE(run.Has(std::to_string(step18 + 10) + " judge GREAT 18 2"));
+    ExpectSameAsGolden(app / "play-field.png", "play-field.png");
+}
+
+// The result screen of an autoplayed chart with a first record.
+TEST(Stage, GoldenResult) {
+    const fs::path app = MakeAppDir("golden-result");
+    WriteChart(app, "r.txt", "", "", "", "0,150\r\nZZXCVBZXCVBZXCVB..Z.X\r\n");
+    const SimRun probe = RunSim(app, "", {"--play", "r.txt", "--autoplay", "10", "--until", "30000"});
+    const auto result = probe.Lines("result");
+    ASSERT_EQ(result.size(), 1u) << probe.Text();
+    const int64_t at = TimeOf(result[0]) + 10;
+    RunSim(app, "", {"--play", "r.txt", "--autoplay", "10", "--until", std::to_string(at + 1), "--shot",
+                     std::to_string(at) + ":" + (app / "result.png").string()});
+    ExpectSameAsGolden(app / "result.png", "result.png");
+}
+
+}  // namespace
+}  // namespace korv::test
