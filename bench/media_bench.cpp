@@ -1,6 +1,6 @@
 // Sound, music and picture figures: memory with the soundfont, how long a
 // PlayMidi takes, the mixer's buffer, how soon music is heard after it is
-// started, MIDI levels and rendering cost, and picture loading times.
+// started, and picture loading times.
 //
 //   media_bench [TESTDATA]     TESTDATA defaults to the shared test files
 //
@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -134,15 +134,6 @@ void InChild(F f) {
     waitpid(pid, &status, 0);
 }
 
-int64_t FirstNoteUs(const std::string& file) {
-    korv::MidiSong song;
-    std::string why;
-    korv::LoadMidiSong(file, song, why);
-    for (const korv::MidiEvent& e : song.events)
-        if ((e.status & 0xF0) == 0x90 && e.data2 > 0) return e.atUs;
-    return 0;
-}
-
 void MusicFigures() {
     std::ostringstream log;
     auto p = MakePlatform(log);
@@ -157,8 +148,8 @@ void MusicFigures() {
     korv::GmSynth::Shared().Ready();
     Mix_SetPostMix(Listen, nullptr);
 
+    // Its first note is at its very start.
     const std::string midi = gData + "/midi/test-running-status-metaevent.mid";
-    const double firstNoteMs = FirstNoteUs(midi) / 1000.0;
     Stats call, heard;
     for (int i = 0; i < 20; ++i) {
         korv::PlayMidi(*p, "");
@@ -167,15 +158,13 @@ void MusicFigures() {
         const auto t0 = Clock::now();
         korv::PlayMidi(*p, midi);
         call.Add(Ms(Clock::now() - t0));
-        heard.Add(HeardAfterMs() - firstNoteMs);
+        heard.Add(HeardAfterMs());
     }
     korv::PlayMidi(*p, "");
     std::printf("later PlayMidi (4 commands), median / max:       %8.2f / %.2f ms\n", call.Median(),
                 call.Max());
-    std::printf(
-        "PlayMidi to first loud sample mixed, med / max:  %8.1f / %.1f ms (after the file's "
-        "first note at %.0f ms)\n",
-        heard.Median(), heard.Max(), firstNoteMs);
+    std::printf("PlayMidi to first loud sample mixed, med / max:  %8.1f / %.1f ms\n",
+                heard.Median(), heard.Max());
 
     korv::vbmp3_init(*p);
     const std::string mp3 = gData + "/mp3/l3-nonstandard-sin1k0db_lame_vbrtag.mp3";
@@ -197,38 +186,6 @@ void MusicFigures() {
                 play.Max());
     korv::vbmp3_free(*p);
     Mix_SetPostMix(nullptr, nullptr);
-}
-
-void MidiRenderFigures() {
-    std::printf("MIDI through the synthesiser, rendered offline (peak and RMS of full scale):\n");
-    korv::MidiSequencer sequencer(korv::GmSynth::Shared());
-    for (const char* name : {"music21-test06.mid", "music21-test07.mid", "music21-test10.mid",
-                             "music21-k525short.mid", "test-running-status-metaevent.mid"}) {
-        auto song = std::make_shared<korv::MidiSong>();
-        std::string why;
-        korv::LoadMidiSong(gData + "/midi/" + name, *song, why);
-        sequencer.Load(song);
-        sequencer.Start(0);
-        const int64_t frames = song->lengthUs * korv::kAudioRate / 1'000'000;
-        std::vector<int16_t> block(2 * korv::kAudioBufferFrames);
-        int peak = 0, clipped = 0;
-        double sum = 0;
-        const auto t0 = Clock::now();
-        for (int64_t done = 0; done < frames; done += korv::kAudioBufferFrames) {
-            std::fill(block.begin(), block.end(), 0);
-            sequencer.MixInto(block.data(), korv::kAudioBufferFrames);
-            for (int16_t s : block) {
-                peak = std::max(peak, std::abs(int{s}));
-                clipped += s == 32767 || s == -32768;
-                sum += double(s) * s;
-            }
-        }
-        const double took = Ms(Clock::now() - t0);
-        std::printf("  %-36s %5.1f s: peak %5.1f%%, RMS %4.1f%%, %d clipped; %.0fx real time\n",
-                    name, frames / double(korv::kAudioRate), 100.0 * peak / 32768,
-                    100.0 * std::sqrt(sum / (2.0 * frames)) / 32768, clipped,
-                    frames / double(korv::kAudioRate) * 1000 / took);
-    }
 }
 
 void PictureFigures() {
@@ -283,7 +240,6 @@ int main(int argc, char** argv) {
     InChild(FirstPlayMidiCold);
     InChild(FirstPlayMidiAfterSplash);
     MusicFigures();
-    MidiRenderFigures();
     PictureFigures();
     return 0;
 }

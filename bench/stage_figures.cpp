@@ -2,8 +2,6 @@
 // late each step's processing starts against its schedule, and the delay from
 // a key event to its judgement. Run it through run_stage_figures.sh.
 #include <SDL.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,28 +15,14 @@
 
 #include "app/game.h"
 #include "app/program.h"
+#include "measure.h"
 #include "platform/sdl_platform.h"
 
 namespace {
 
-double MonoMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double CpuMs() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double Percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
-}
+using korv::bench::CpuMs;
+using korv::bench::Percentile;
+constexpr auto MonoMs = korv::bench::MonotonicMs;
 
 class MeasuredPlatform : public korv::SdlPlatform {
 public:

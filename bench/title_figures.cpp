@@ -4,20 +4,19 @@
 // Run it through run_title_figures.sh, which gives it an X server and the
 // time it was launched.
 #include <SDL.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/program.h"
+#include "measure.h"
 #include "platform/sdl_platform.h"
 
 // Last: Xlib defines macros such as None that clash with the game's names.
@@ -27,30 +26,11 @@
 
 namespace {
 
-double NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double CpuMs() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-double Percentile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
-}
+using korv::bench::CpuMs;
+using korv::bench::Percentile;
+using korv::bench::ResidentKiB;
+// The launch time comes from the script on the real-time clock.
+constexpr auto NowMs = korv::bench::RealtimeMs;
 
 // Watches every pump of the real platform and drives the measurement from there.
 class MeasuredPlatform : public korv::SdlPlatform {

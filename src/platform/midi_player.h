@@ -1,7 +1,7 @@
-// The MIDI sequencer behind the media control commands: one file at a time,
-// rendered by the shared General MIDI synthesiser and added to the mixer's
-// output after the effects and the MP3 music, so it needs no mixer channel and
-// stopping it touches nothing else.
+// The MIDI device behind the media control commands: one file at a time,
+// played by a FluidSynth file player on the shared General MIDI synthesiser,
+// whose output is added to the mixer's after the effects and the MP3 music, so
+// it needs no mixer channel and stopping it touches nothing else.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 
 #include "platform/mci.h"
 #include "platform/midi_synth.h"
+
+typedef struct _fluid_player_t fluid_player_t;
 
 namespace korv {
 
@@ -18,6 +20,8 @@ class MidiPlayer : public MidiDevice {
 public:
     explicit MidiPlayer(AudioDevice& device);
     ~MidiPlayer() override;
+    MidiPlayer(const MidiPlayer&) = delete;
+    MidiPlayer& operator=(const MidiPlayer&) = delete;
 
     // Joins the opened mixer. earlyLoad starts loading the soundfont now, so
     // that the first song does not wait for it; otherwise the first Open
@@ -26,23 +30,28 @@ public:
     // Stops and closes, and leaves the mixer before it closes.
     void Detach();
 
-    // A file that is missing or not a readable Standard MIDI File is refused.
-    // Without a device a readable file opens and stays silent.
+    // A file that is missing, unreadable or without the chunks of a Standard
+    // MIDI File is refused. Without a device a good file opens and stays
+    // silent.
     bool Open(const std::string& path) override;
     void Play(int64_t fromMs) override;
     void Stop() override;
     void Close() override;
 
-    bool playing() const { return sequencer_.playing(); }
+    // Until the song has ended and its last notes have died away.
+    bool playing() const;
     bool open() const { return open_; }
 
 private:
     static void MixEffect(int channel, void* stream, int bytes, void* self);
 
     AudioDevice& device_;
-    MidiSequencer sequencer_;
     bool attached_ = false;
     bool open_ = false;
+    // Created and deleted on the game's thread, driven from the audio
+    // thread's rendering; both only under the synthesiser's lock.
+    fluid_player_t* player_ = nullptr;
+    int division_ = 0;  // the file's header division, to turn a time into ticks
 };
 
 }  // namespace korv

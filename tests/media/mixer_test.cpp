@@ -119,6 +119,53 @@ TEST_F(Mixer, DamagedMidiFilesPlayNothing) {
     }
 }
 
+TEST_F(Mixer, StopSilencesAtOnceAndPlayGoesOn) {
+    PlayMid("music21-test07.mid");
+    ASSERT_TRUE(listener->WaitLoud());
+    p->MciSendString("stop midifile");
+    EXPECT_FALSE(p->Midi().playing());
+    EXPECT_TRUE(listener->QuietOver(kWhile)) << "no note rings on";
+    p->MciSendString("play midifile");
+    EXPECT_TRUE(p->Midi().playing());
+    EXPECT_TRUE(listener->LoudOver(kWhile));
+}
+
+// A four-second scale, which ends some three seconds after its last note once
+// the note and the reverberation have died away, stopped three seconds in and
+// started again: from the start it still plays five and a half seconds later;
+// going on, it has ended by then.
+TEST_F(Mixer, PlayFromZeroStartsAgainAndPlainPlayGoesOn) {
+    const struct {
+        const char* command;
+        bool playingAfter;
+    } cases[] = {
+        {"play midifile from 0", true},
+        {"play midifile", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        PlayMid("test-running-status-metaevent.mid");
+        ASSERT_TRUE(listener->WaitFrames(3 * kAudioRate));
+        p->MciSendString("stop midifile");
+        ASSERT_TRUE(listener->QuietOver(kWhile));
+        p->MciSendString(c.command);
+        ASSERT_TRUE(listener->WaitFrames(kAudioRate * 11 / 2));
+        EXPECT_EQ(p->Midi().playing(), c.playingAfter);
+        PlayMidi(*p, "");
+    }
+}
+
+TEST_F(Mixer, ASongEndsByItselfAfterItsLastNoteHasDied) {
+    PlayMid("test-running-status-metaevent.mid");  // four seconds
+    ASSERT_TRUE(listener->WaitFrames(3 * kAudioRate));
+    EXPECT_TRUE(p->Midi().playing());
+    // Generous: the last notes and the reverberation take a while to die.
+    for (int i = 0; i < 40 && p->Midi().playing(); ++i) listener->WaitFrames(kAudioRate / 4);
+    EXPECT_FALSE(p->Midi().playing());
+    EXPECT_TRUE(p->Midi().open()) << "ended, not closed";
+    EXPECT_TRUE(listener->QuietOver(kWhile));
+}
+
 TEST_F(Mixer, ASecondMidiFileReplacesTheFirst) {
     PlayMid("music21-test07.mid");
     ASSERT_TRUE(listener->WaitLoud());

@@ -89,13 +89,73 @@ TEST(PlayMidi, ASecondFileStopsAndClosesTheFirst) {
 TEST(PlayMidi, DamagedOrMissingFilesOpenNothing) {
     for (const char* file :
          {"midi/MIDIBadHeaderChunk.mid", "midi/test-corrupt-file-missing-byte.mid",
-          "midi/no-such-file.mid", "png/basn0g01.png"}) {
+          "midi/no-such-file.mid", "png/basn0g01.png", "midi"}) {
         SCOPED_TRACE(file);
         Quiet q;
         PlayMidi(*q.p, TestData(file).string());
         EXPECT_EQ(q.p->Mci().openName(), "");
         EXPECT_EQ(q.Lines("mci").size(), 4u) << "all four commands go out all the same";
     }
+}
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Chunk(const char* id, const Bytes& body, size_t length) {
+    const auto n = static_cast<uint32_t>(length);
+    return Cat({Bytes(id, id + 4),
+                {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)},
+                body});
+}
+Bytes Chunk(const char* id, const Bytes& body) { return Chunk(id, body, body.size()); }
+
+Bytes Cut(Bytes b, size_t n) {
+    b.resize(b.size() - n);
+    return b;
+}
+
+Bytes Header(int tracks) { return Chunk("MThd", {0, 1, 0, uint8_t(tracks), 0x01, 0xE0}); }
+
+TEST(PlayMidi, OnlyFilesLaidOutInChunksOpen) {
+    const Bytes track = Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x3C, 0x00,  //
+                                       0x00, 0xFF, 0x2F, 0x00});
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool opens;
+    } cases[] = {
+        {"one track", Cat({Header(1), track}), true},
+        {"two tracks", Cat({Header(2), track, track}), true},
+        {"a chunk of another kind first", Cat({Header(1), Chunk("XFIH", {1, 2, 3}), track}), true},
+        {"bytes after the tracks", Cat({Header(1), track, {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4, 5}}),
+         true},
+        {"nothing at all", {}, false},
+        {"a header cut short", Cut(Header(1), 1), false},
+        {"a header length of 5", Cat({Chunk("MThd", {0, 0, 0, 1, 0x60}), track}), false},
+        {"no tracks declared", Cat({Header(0), track}), false},
+        {"fewer tracks than declared", Cat({Header(2), track}), false},
+        {"a track longer than the file", Cat({Header(1), Chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00}, 5)}),
+         false},
+    };
+    const fs::path file = fs::path(testing::TempDir()) / "korv-chunks.mid";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()),
+                      static_cast<std::streamsize>(c.bytes.size()));
+        }
+        Quiet q;
+        PlayMidi(*q.p, file.string());
+        EXPECT_EQ(q.p->Midi().open(), c.opens);
+        EXPECT_EQ(q.p->Mci().openName(), c.opens ? "midifile" : "");
+    }
+    fs::remove(file);
 }
 
 TEST(PlayMidi, TheCommandLayerAlwaysAnswersZero) {

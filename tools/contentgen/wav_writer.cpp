@@ -18,7 +18,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put_u16(out, v >> 16);
 }
 void put_tag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 }  // namespace
