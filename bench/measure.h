@@ -19,8 +19,12 @@ inline double ClockMs(clockid_t clock) {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 // Comparable with `date +%s%N` in a script that launched the process.
-inline double RealtimeMs() { return ClockMs(CLOCK_REALTIME); }
-inline double MonotonicMs() { return ClockMs(CLOCK_MONOTONIC); }
+inline double RealtimeMs() {
+    return ClockMs(CLOCK_REALTIME);
+}
+inline double MonotonicMs() {
+    return ClockMs(CLOCK_MONOTONIC);
+}
 
 // User and system CPU time of the whole process.
 inline double CpuMs() {

@@ -38,7 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 std::string gData = KORVANTHE_TESTDATA;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 long RssKb() {
     std::ifstream in("/proc/self/status");

@@ -21,7 +21,8 @@ void BM_RenderStep(benchmark::State& state) {
     g.LaneKeys = "ZXCVB";
     g.chart.TempoBpm[0] = 200;
     g.chart.StepCount = korv::kChartSteps;
-    for (int i = 0; i < korv::kChartSteps; ++i) g.chart.ChartNotes[i] = static_cast<uint8_t>(1 + i % 5);
+    for (int i = 0; i < korv::kChartSteps; ++i)
+        g.chart.ChartNotes[i] = static_cast<uint8_t>(1 + i % 5);
     g.play.PlayNotes = g.chart.ChartNotes;
     korv::InitialTiming(g.play, g.chart);
     g.play.JudgeText = "GREAT!";

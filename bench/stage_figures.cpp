@@ -25,7 +25,7 @@ using korv::bench::Percentile;
 constexpr auto MonoMs = korv::bench::MonotonicMs;
 
 class MeasuredPlatform : public korv::SdlPlatform {
-public:
+  public:
     // A judgement's trace line arrives the moment JudgeInput has judged.
     void TraceEvent(const std::string& event) override {
         if (event.rfind("judge ", 0) != 0) return;
@@ -36,7 +36,8 @@ public:
     // The real-time clock of the ticks: a tick value T began at epoch + T.
     void FindTickEpoch() {
         epoch_ = 1e300;
-        for (int i = 0; i < 20000; ++i) epoch_ = std::min(epoch_, MonoMs() - static_cast<double>(TickCount()));
+        for (int i = 0; i < 20000; ++i)
+            epoch_ = std::min(epoch_, MonoMs() - static_cast<double>(TickCount()));
     }
 
     void StepBegan(const korv::Game& g) {
@@ -61,13 +62,15 @@ public:
         std::printf("stage: %zu steps at 200 BPM (75 ms each)\n", lateness_.size());
         std::printf("CPU use during play: %.2f %% of one core\n", cpuPercent_);
         std::printf("step processing lateness: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                    Percentile(lateness_, 0.5), Percentile(lateness_, 0.99), Percentile(lateness_, 1.0));
-        std::printf("key event to judgement (%zu presses): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                    delays_.size(), Percentile(delays_, 0.5), Percentile(delays_, 0.99),
-                    Percentile(delays_, 1.0));
+                    Percentile(lateness_, 0.5), Percentile(lateness_, 0.99),
+                    Percentile(lateness_, 1.0));
+        std::printf(
+            "key event to judgement (%zu presses): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+            delays_.size(), Percentile(delays_, 0.5), Percentile(delays_, 0.99),
+            Percentile(delays_, 1.0));
     }
 
-private:
+  private:
     // Presses Z at moments unrelated to the steps; every step holds a Z note,
     // so every press is judged.
     void Type() {

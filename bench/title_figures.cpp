@@ -34,7 +34,7 @@ constexpr auto NowMs = korv::bench::RealtimeMs;
 
 // Watches every pump of the real platform and drives the measurement from there.
 class MeasuredPlatform : public korv::SdlPlatform {
-public:
+  public:
     explicit MeasuredPlatform(double launchedMs) : launchedMs_(launchedMs) {}
 
     void Refresh() override {
@@ -53,7 +53,7 @@ public:
         Step();
     }
 
-private:
+  private:
     enum class Phase { Splash, Title, Idle, Keys, Done };
 
     void Presented(double now) {
@@ -73,7 +73,8 @@ private:
     void Step() {
         const double now = NowMs();
         switch (phase_) {
-            case Phase::Splash: break;
+            case Phase::Splash:
+                break;
             case Phase::Title:
                 if (now - titleMs_ > 1000) {
                     residentKiB_ = ResidentKiB();
@@ -99,7 +100,8 @@ private:
                     SDL_PushEvent(&quit);
                 }
                 break;
-            case Phase::Done: break;
+            case Phase::Done:
+                break;
         }
     }
 
@@ -110,8 +112,8 @@ private:
         const KeyCode c = XKeysymToKeycode(x, XK_c);
         std::mt19937 rng(7);
         for (int i = 0; i < kPresses; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                std::uniform_int_distribution<int>(150000, 260000)(rng)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(150000, 260000)(rng)));
             keyDownMs_ = NowMs();
             XTestFakeKeyEvent(x, c, True, CurrentTime);
             XFlush(x);
@@ -126,10 +128,12 @@ private:
     void Report() {
         std::printf("process start to first splash frame: %.1f ms\n", firstFrameMs_ - launchedMs_);
         std::printf("resident memory at the title menu: %.1f MiB\n", residentKiB_ / 1024.0);
-        std::printf("CPU use while the title menu idles 10 s: %.2f %% of one core\n", idleCpuPercent_);
-        std::printf("key event to cursor redraw (%zu presses): median %.1f ms, p99 %.1f ms, max %.1f ms\n",
-                    delays_.size(), Percentile(delays_, 0.5), Percentile(delays_, 0.99),
-                    Percentile(delays_, 1.0));
+        std::printf("CPU use while the title menu idles 10 s: %.2f %% of one core\n",
+                    idleCpuPercent_);
+        std::printf(
+            "key event to cursor redraw (%zu presses): median %.1f ms, p99 %.1f ms, max %.1f ms\n",
+            delays_.size(), Percentile(delays_, 0.5), Percentile(delays_, 0.99),
+            Percentile(delays_, 1.0));
         std::fflush(stdout);
     }
 

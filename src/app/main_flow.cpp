@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kSystemVersion = "2.02";
 
-std::string MainCaption() { return std::string(kProductTitle) + " Ver" + kVersion; }
+std::string MainCaption() {
+    return std::string(kProductTitle) + " Ver" + kVersion;
+}
 
 }  // namespace
 
@@ -77,10 +79,17 @@ void Main(Game& g) {
                 g.flow.CourseCodes.clear();
                 RunGameMode(g);
                 break;
-            case 1: RunGameMode(g); break;
-            case 2: ShowRanking(g); break;
-            case 3: ShowRecords(g); break;
-            case 4: ExitItem(g);
+            case 1:
+                RunGameMode(g);
+                break;
+            case 2:
+                ShowRanking(g);
+                break;
+            case 3:
+                ShowRecords(g);
+                break;
+            case 4:
+                ExitItem(g);
         }
     }
 }

@@ -17,16 +17,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/game.h"
 #include "app/program.h"
-#include "play/start_play.h"
 #include "platform/executable_dir.h"
 #include "platform/headless_platform.h"
+#include "play/start_play.h"
 
 namespace {
 
@@ -55,8 +55,9 @@ void Autoplay(korv::Game& g, korv::HeadlessPlatform& platform, int64_t offset) {
     if (step >= korv::kChartSteps || step >= g.chart.StepCount) return;
     const int lane = g.chart.ChartNotes[step];
     if (lane == 0) return;
-    const int64_t at = platform.Now() + korv::TickDiff(static_cast<uint32_t>(stepStart),
-                                                        static_cast<int32_t>(platform.TickCount())) +
+    const int64_t at = platform.Now() +
+                       korv::TickDiff(static_cast<uint32_t>(stepStart),
+                                      static_cast<int32_t>(platform.TickCount())) +
                        offset;
     const int key = static_cast<unsigned char>(g.LaneKeys[lane - 1]);
     platform.ScheduleKey(at, true, key);
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
                 const std::string v = value();
                 const size_t colon = v.find(':');
                 int64_t at = 0;
-                if (colon == std::string::npos || !ParseMs(std::string_view(v).substr(0, colon), at) ||
-                    colon + 1 == v.size())
+                if (colon == std::string::npos ||
+                    !ParseMs(std::string_view(v).substr(0, colon), at) || colon + 1 == v.size())
                     return Usage("bad --shot " + v + " (want MS:FILE)");
                 options.shots.emplace_back(at, v.substr(colon + 1));
             } else if (arg == "--play") {
@@ -140,7 +141,9 @@ int main(int argc, char** argv) {
     korv::HeadlessPlatform platform(options, std::cout);
     if (autoplay)
         program.prepare = [&platform, offset = *autoplay](korv::Game& g) {
-            g.onStepBegin = [&platform, offset](korv::Game& game) { Autoplay(game, platform, offset); };
+            g.onStepBegin = [&platform, offset](korv::Game& game) {
+                Autoplay(game, platform, offset);
+            };
         };
     int code;
     try {

@@ -12,7 +12,9 @@ constexpr int kItemCount = 5;
 constexpr int kCursorX = 70;
 constexpr int kItemX = 100;
 
-int ItemY(int index) { return 110 + 30 * index; }
+int ItemY(int index) {
+    return 110 + 30 * index;
+}
 
 void DrawCursor(Platform& p, int index) {
     p.SetForeColor(kGreen);

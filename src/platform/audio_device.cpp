@@ -20,7 +20,9 @@ void SayNoDevice(const char* why) {
 
 }  // namespace
 
-AudioDevice::~AudioDevice() { Close(); }
+AudioDevice::~AudioDevice() {
+    Close();
+}
 
 bool AudioDevice::Open() {
     if (audible_) return true;

@@ -18,7 +18,7 @@ inline constexpr int kEffectChannel = 0;
 inline constexpr int kReservedChannels = 1;
 
 class AudioDevice {
-public:
+  public:
     AudioDevice() = default;
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
@@ -31,7 +31,7 @@ public:
     void Close();
     bool audible() const { return audible_; }
 
-private:
+  private:
     bool audible_ = false;
 };
 

@@ -54,8 +54,7 @@ Shape MarkerShape(char32_t letter, TextRenderer& text) {
 void PaintCell(Surface& s, int cell, const Shape& shape, Color inside, Color outside) {
     for (int y = 0; y < kChipCell; ++y)
         for (int x = 0; x < kChipCell; ++x)
-            s.Set(cell * kChipCell + x, y,
-                  (shape[y * kChipCell + x] ? inside : outside).Pixel());
+            s.Set(cell * kChipCell + x, y, (shape[y * kChipCell + x] ? inside : outside).Pixel());
 }
 
 }  // namespace
@@ -64,7 +63,8 @@ void DrawChipStrips(Surface& chip, Surface& mask, TextRenderer& text) {
     // Cell 0: the note, a yellow ball with an olive rim filling the cell.
     Shape disc(kChipCell * kChipCell);
     for (int y = 0; y < kChipCell; ++y)
-        for (int x = 0; x < kChipCell; ++x) disc[y * kChipCell + x] = DistanceFromCentre(x, y) <= 15.6;
+        for (int x = 0; x < kChipCell; ++x)
+            disc[y * kChipCell + x] = DistanceFromCentre(x, y) <= 15.6;
     PaintCell(mask, 0, disc, kWhite, kBlack);
     for (int y = 0; y < kChipCell; ++y)
         for (int x = 0; x < kChipCell; ++x) {

@@ -7,7 +7,9 @@
 
 namespace korv {
 
-EffectPlayer::~EffectPlayer() { Release(); }
+EffectPlayer::~EffectPlayer() {
+    Release();
+}
 
 void EffectPlayer::Release() {
     if (device_.audible()) Mix_HaltChannel(kEffectChannel);
@@ -32,6 +34,8 @@ void EffectPlayer::Play(const std::string& path, int mode) {
         while (Mix_Playing(kEffectChannel)) SDL_Delay(1);
 }
 
-bool EffectPlayer::playing() const { return device_.audible() && Mix_Playing(kEffectChannel); }
+bool EffectPlayer::playing() const {
+    return device_.audible() && Mix_Playing(kEffectChannel);
+}
 
 }  // namespace korv

@@ -12,7 +12,7 @@ namespace korv {
 class AudioDevice;
 
 class EffectPlayer {
-public:
+  public:
     explicit EffectPlayer(AudioDevice& device) : device_(device) {}
     ~EffectPlayer();
     EffectPlayer(const EffectPlayer&) = delete;
@@ -25,7 +25,7 @@ public:
     // Stops the effect and forgets the loaded sounds, before the device closes.
     void Release();
 
-private:
+  private:
     Mix_Chunk* Chunk(const std::string& path);
 
     AudioDevice& device_;

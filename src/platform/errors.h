@@ -16,12 +16,12 @@ struct GameExit {
 // platform's loader cannot read. It carries a number and a description for the
 // message box that reports it.
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     RuntimeError(int number, const std::string& description)
         : std::runtime_error(description), number_(number) {}
     int number() const { return number_; }
 
-private:
+  private:
     int number_;
 };
 

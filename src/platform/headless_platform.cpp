@@ -44,7 +44,9 @@ HeadlessPlatform::~HeadlessPlatform() {
     out_.flush();
 }
 
-std::ostream& HeadlessPlatform::Line() { return out_ << now_ << ' '; }
+std::ostream& HeadlessPlatform::Line() {
+    return out_ << now_ << ' ';
+}
 
 std::string HeadlessPlatform::Relative(const std::string& path) const {
     std::string dir = options_.appDir;
@@ -88,9 +90,15 @@ void HeadlessPlatform::TakeDueEvents() {
     for (; nextEvent_ < script.size() && script[nextEvent_].at <= now_; ++nextEvent_) {
         const ScriptEvent& e = script[nextEvent_];
         switch (e.kind) {
-            case ScriptEvent::Kind::Down: KeyPressed(e.keyCode); break;
-            case ScriptEvent::Kind::Up: KeyReleased(e.keyCode); break;
-            case ScriptEvent::Kind::Close: closeRequested_ = true; break;
+            case ScriptEvent::Kind::Down:
+                KeyPressed(e.keyCode);
+                break;
+            case ScriptEvent::Kind::Up:
+                KeyReleased(e.keyCode);
+                break;
+            case ScriptEvent::Kind::Close:
+                closeRequested_ = true;
+                break;
         }
     }
 }
@@ -161,15 +169,18 @@ void HeadlessPlatform::OnMp3(const std::string& call, const std::string& args) {
     out_ << '\n';
 }
 
-void HeadlessPlatform::TraceEvent(const std::string& event) { Line() << event << '\n'; }
+void HeadlessPlatform::TraceEvent(const std::string& event) {
+    Line() << event << '\n';
+}
 
 void HeadlessPlatform::ScheduleKey(int64_t atMs, bool down, int keyCode) {
     auto& script = options_.script;
-    const ScriptEvent e{std::max(atMs, now_), down ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up,
-                        keyCode};
+    const ScriptEvent e{std::max(atMs, now_),
+                        down ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up, keyCode};
     // After every pending event at the same time, so the script's order holds.
-    const auto at = std::upper_bound(script.begin() + static_cast<ptrdiff_t>(nextEvent_), script.end(), e,
-                                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+    const auto at =
+        std::upper_bound(script.begin() + static_cast<ptrdiff_t>(nextEvent_), script.end(), e,
+                         [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
     script.insert(at, e);
 }
 
@@ -188,8 +199,8 @@ void HeadlessPlatform::OnOutline(SurfaceId target, int x1, int y1, int x2, int y
 }
 
 void HeadlessPlatform::OnLoad(SurfaceId target, const std::string& path, bool ok) {
-    Line() << "load " << SurfaceName(target) << ' ' << Relative(path) << ' '
-           << (ok ? "ok" : "fail") << '\n';
+    Line() << "load " << SurfaceName(target) << ' ' << Relative(path) << ' ' << (ok ? "ok" : "fail")
+           << '\n';
 }
 
 }  // namespace korv

@@ -20,16 +20,16 @@ namespace korv {
 struct RunnerTimeout {};
 
 struct HeadlessOptions {
-    std::string appDir;                  // plays the executable's folder
-    std::vector<ScriptEvent> script;     // in time order
-    int64_t untilMs = -1;                // stop the run here; -1 for never
+    std::string appDir;                                  // plays the executable's folder
+    std::vector<ScriptEvent> script;                     // in time order
+    int64_t untilMs = -1;                                // stop the run here; -1 for never
     std::vector<std::pair<int64_t, std::string>> shots;  // window image at MS to FILE
-    uint32_t tickBase = 0;               // what the tick counter reads at time 0
-    bool audio = true;                   // the mixer on SDL's dummy driver
+    uint32_t tickBase = 0;                               // what the tick counter reads at time 0
+    bool audio = true;                                   // the mixer on SDL's dummy driver
 };
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     HeadlessPlatform(HeadlessOptions options, std::ostream& transcript);
     ~HeadlessPlatform() override;
 
@@ -41,8 +41,7 @@ public:
     void SetCaption(const std::string& text) override;
     std::string Caption() const override { return caption_; }
     void Refresh() override {}
-    void MessageBox(const std::string& text, const std::string& caption,
-                    MessageIcon icon) override;
+    void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
     void PlayWav(const std::string& path, int mode) override;
     void TraceEvent(const std::string& event) override;
 
@@ -59,7 +58,7 @@ public:
     int pumpCount() const { return pumpCount_; }
     bool windowShown() const { return windowShown_; }
 
-protected:
+  protected:
     void OnPrint(int x, int y, int points, Color c, std::string_view text) override;
     void OnFill(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
     void OnOutline(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
@@ -67,7 +66,7 @@ protected:
     void OnMci(const std::string& command) override;
     void OnMp3(const std::string& call, const std::string& args) override;
 
-private:
+  private:
     std::ostream& Line();
     std::string Relative(const std::string& path) const;
     void MoveClockTo(int64_t t);

@@ -21,7 +21,7 @@ namespace korv {
 
 // What the commands drive: a sequencer that holds one file.
 class MidiDevice {
-public:
+  public:
     virtual ~MidiDevice() = default;
     // False when the file cannot be played; nothing is open then.
     virtual bool Open(const std::string& path) = 0;
@@ -39,7 +39,7 @@ enum class MciResult {
 };
 
 class MediaControl {
-public:
+  public:
     explicit MediaControl(MidiDevice& device) : device_(device) {}
 
     MciResult Send(std::string_view command);
@@ -47,7 +47,7 @@ public:
     const std::string& openName() const { return name_; }
     const std::string& openFile() const { return file_; }
 
-private:
+  private:
     MciResult Open(const std::string& file, const std::string& name);
     void CloseOpen();
 

@@ -121,7 +121,8 @@ int PrepareSong(Bytes& b) {
         Bytes track;
         if (std::memcmp(&b[at], "MTrk", 4) == 0) {
             ++found;
-            if (!RestoreRunningStatus(b, body, end, track)) track.assign(b.begin() + body, b.begin() + end);
+            if (!RestoreRunningStatus(b, body, end, track))
+                track.assign(b.begin() + body, b.begin() + end);
         } else {
             track.assign(b.begin() + body, b.begin() + end);
         }
@@ -142,7 +143,9 @@ int16_t AddClipped(int16_t a, int16_t b) {
 
 MidiPlayer::MidiPlayer(AudioDevice& device) : device_(device) {}
 
-MidiPlayer::~MidiPlayer() { Detach(); }
+MidiPlayer::~MidiPlayer() {
+    Detach();
+}
 
 void MidiPlayer::MixEffect(int, void* stream, int bytes, void*) {
     constexpr int kFrameBytes = kAudioChannels * sizeof(int16_t);

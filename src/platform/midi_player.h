@@ -17,7 +17,7 @@ namespace korv {
 class AudioDevice;
 
 class MidiPlayer : public MidiDevice {
-public:
+  public:
     explicit MidiPlayer(AudioDevice& device);
     ~MidiPlayer() override;
     MidiPlayer(const MidiPlayer&) = delete;
@@ -42,7 +42,7 @@ public:
     bool playing() const;
     bool open() const { return open_; }
 
-private:
+  private:
     static void MixEffect(int channel, void* stream, int bytes, void* self);
 
     AudioDevice& device_;

@@ -21,7 +21,7 @@ namespace korv {
 
 // The process's one synthesiser.
 class GmSynth {
-public:
+  public:
     static GmSynth& Shared();
     ~GmSynth();
 
@@ -36,7 +36,7 @@ public:
     std::mutex& lock() { return lock_; }
     const std::string& soundFontPath() const { return path_; }
 
-private:
+  private:
     GmSynth() = default;
     bool Load();
 

@@ -2,14 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <jpeglib.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace korv {
 
@@ -66,7 +65,8 @@ CmykJpeg DecodeCmykJpeg(const std::vector<uint8_t>& bytes, DecodedPicture& out) 
             const JSAMPLE* ink = row[0] + 4 * x;
             const unsigned k = ink[3] ^ none ^ 255;  // 255 = no black
             auto light = [&](int i) { return ((ink[i] ^ none ^ 255) * k + 127) / 255; };
-            out.pixels[static_cast<size_t>(y) * w + x] = (light(0) << 16) | (light(1) << 8) | light(2);
+            out.pixels[static_cast<size_t>(y) * w + x] =
+                (light(0) << 16) | (light(1) << 8) | light(2);
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -86,15 +86,16 @@ std::vector<uint8_t> ReadAll(SDL_RWops* rw) {
 
 }  // namespace
 
-bool DecodePicture(const std::string& path, PictureKind kind, Color background,
-                   DecodedPicture& out, int& errorNumber, std::string& description) {
+bool DecodePicture(const std::string& path, PictureKind kind, Color background, DecodedPicture& out,
+                   int& errorNumber, std::string& description) {
     errno = 0;
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw) {
         const bool missing = errno == ENOENT || errno == ENOTDIR || errno == 0;
         errorNumber = missing ? kErrFileNotFound : kErrFileAccess;
-        description = missing ? "ファイルが見つかりません。 (" + path + ")"
-                              : "ファイルを読み込めません。 (" + path + ": " + std::strerror(errno) + ")";
+        description =
+            missing ? "ファイルが見つかりません。 (" + path + ")"
+                    : "ファイルを読み込めません。 (" + path + ": " + std::strerror(errno) + ")";
         return false;
     }
     const bool rightKind = kind == PictureKind::Png ? IMG_isPNG(rw) : AcceptedByPlatformLoader(rw);
@@ -135,7 +136,9 @@ bool DecodePicture(const std::string& path, PictureKind kind, Color background,
             const unsigned a = p >> 24;
             uint32_t rgb = p & 0xFFFFFF;
             if (a != 255) {
-                auto mix = [a](unsigned f, unsigned b) { return (f * a + b * (255 - a) + 127) / 255; };
+                auto mix = [a](unsigned f, unsigned b) {
+                    return (f * a + b * (255 - a) + 127) / 255;
+                };
                 rgb = (mix((p >> 16) & 0xFF, (bg >> 16) & 0xFF) << 16) |
                       (mix((p >> 8) & 0xFF, (bg >> 8) & 0xFF) << 8) | mix(p & 0xFF, bg & 0xFF);
             }

@@ -20,8 +20,8 @@ enum class PictureKind { Png, Platform /* JPEG, GIF, BMP, icon */ };
 
 // Returns false and sets errorNumber/description when the file is missing,
 // unreadable, of a kind the loader does not take, or damaged.
-bool DecodePicture(const std::string& path, PictureKind kind, Color background,
-                   DecodedPicture& out, int& errorNumber, std::string& description);
+bool DecodePicture(const std::string& path, PictureKind kind, Color background, DecodedPicture& out,
+                   int& errorNumber, std::string& description);
 
 // Error numbers of the picture loader, as the game's error boxes show them.
 constexpr int kErrFileNotFound = 53;

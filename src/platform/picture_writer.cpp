@@ -8,9 +8,9 @@
 namespace korv {
 
 bool SaveSurfacePng(const Surface& s, const std::string& path) {
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(s.pixels().data()), s.width(), s.height(), 32, s.width() * 4,
-        SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* view =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(s.pixels().data()), s.width(),
+                                           s.height(), 32, s.width() * 4, SDL_PIXELFORMAT_RGB888);
     if (!view) return false;
     const bool ok = IMG_SavePNG(view, path.c_str()) == 0;
     SDL_FreeSurface(view);

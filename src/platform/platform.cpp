@@ -16,14 +16,22 @@ namespace korv {
 
 const char* SurfaceName(SurfaceId id) {
     switch (id) {
-        case SurfaceId::Window: return "Window";
-        case SurfaceId::PicBG: return "PicBG";
-        case SurfaceId::PicMain: return "PicMain";
-        case SurfaceId::PicChip: return "PicChip";
-        case SurfaceId::PicChip0: return "PicChip0";
-        case SurfaceId::PicChipMask: return "PicChipMask";
-        case SurfaceId::PicObj: return "PicObj";
-        case SurfaceId::PicHard: return "picHard";
+        case SurfaceId::Window:
+            return "Window";
+        case SurfaceId::PicBG:
+            return "PicBG";
+        case SurfaceId::PicMain:
+            return "PicMain";
+        case SurfaceId::PicChip:
+            return "PicChip";
+        case SurfaceId::PicChip0:
+            return "PicChip0";
+        case SurfaceId::PicChipMask:
+            return "PicChipMask";
+        case SurfaceId::PicObj:
+            return "PicObj";
+        case SurfaceId::PicHard:
+            return "picHard";
     }
     return "?";
 }
@@ -114,8 +122,12 @@ void Platform::Print(std::string_view utf8, bool lineForm) {
     }
 }
 
-void Platform::PrintLine(std::string_view utf8) { Print(utf8, true); }
-void Platform::PrintInline(std::string_view utf8) { Print(utf8, false); }
+void Platform::PrintLine(std::string_view utf8) {
+    Print(utf8, true);
+}
+void Platform::PrintInline(std::string_view utf8) {
+    Print(utf8, false);
+}
 
 void Platform::FillBox(SurfaceId target, int x1, int y1, int x2, int y2, Color c) {
     OnFill(target, x1, y1, x2, y2, c);
@@ -158,8 +170,8 @@ bool Platform::LoadPng(SurfaceId target, const std::string& path) {
     int number = 0;
     std::string description;
     Surface& s = surface(target);
-    const bool ok = DecodePicture(path, PictureKind::Png, s.background(), picture, number,
-                                  description);
+    const bool ok =
+        DecodePicture(path, PictureKind::Png, s.background(), picture, number, description);
     if (ok)
         s.TakePicture(picture.pixels.data(), picture.width, picture.height);
     else
@@ -180,9 +192,13 @@ void Platform::ShutdownAudio() {
     audio_->Close();
 }
 
-bool Platform::audible() const { return audio_->audible(); }
+bool Platform::audible() const {
+    return audio_->audible();
+}
 
-void Platform::PlayWav(const std::string& path, int mode) { effects_->Play(path, mode); }
+void Platform::PlayWav(const std::string& path, int mode) {
+    effects_->Play(path, mode);
+}
 
 int Platform::MciSendString(const std::string& command) {
     OnMci(command);

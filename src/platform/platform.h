@@ -43,7 +43,7 @@ struct PictureLoadResult {
 };
 
 class Platform {
-public:
+  public:
     Platform();
     virtual ~Platform();
     Platform(const Platform&) = delete;
@@ -141,7 +141,7 @@ public:
     EffectPlayer& Effects() { return *effects_; }
     bool audible() const;
 
-protected:
+  protected:
     // Hooks for the headless transcript.
     virtual void OnPrint(int /*x*/, int /*y*/, int /*points*/, Color /*c*/,
                          std::string_view /*text*/) {}
@@ -169,7 +169,7 @@ protected:
     void InitAudio(SoundFontLoading loading = SoundFontLoading::Early);
     void ShutdownAudio();
 
-private:
+  private:
     void Print(std::string_view utf8, bool lineForm);
 
     Surface surfaces_[kSurfaceCount];

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-
 #include <cstdio>
 
 #include "platform/errors.h"
@@ -64,11 +63,17 @@ SdlPlatform::~SdlPlatform() {
 
 // The game's own millisecond clock, so that a wait can sleep until the very
 // moment the counter reaches a value rather than for a rounded duration.
-int64_t SdlPlatform::Ticks64() const { return (MonotonicNs() - startNs_) / 1000000; }
+int64_t SdlPlatform::Ticks64() const {
+    return (MonotonicNs() - startNs_) / 1000000;
+}
 
-uint32_t SdlPlatform::TickCount() { return static_cast<uint32_t>(Ticks64()); }
+uint32_t SdlPlatform::TickCount() {
+    return static_cast<uint32_t>(Ticks64());
+}
 
-std::string SdlPlatform::ExecutableDir() { return RunningExecutableDir(); }
+std::string SdlPlatform::ExecutableDir() {
+    return RunningExecutableDir();
+}
 
 void SdlPlatform::ShowWindow(int w, int h) {
     if (window_) return;
@@ -119,7 +124,9 @@ void SdlPlatform::Present() {
     exposed_ = false;
 }
 
-void SdlPlatform::Refresh() { Present(); }
+void SdlPlatform::Refresh() {
+    Present();
+}
 
 void SdlPlatform::TakeEvent(const SDL_Event& e) {
     switch (e.type) {
@@ -134,12 +141,19 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseAllKeys(); break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    closeRequested_ = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    ReleaseAllKeys();
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    exposed_ = true;
+                    break;
+                default:
+                    break;
             }
             break;
         default:
@@ -166,7 +180,8 @@ void SdlPlatform::PollInput(int maxBlockMs) {
                 pump = true;
             } else {
                 pollfd fd{x11Fd_, POLLIN, 0};
-                const timespec timeout = NsToTimespec(std::max<int64_t>(0, deadlineNs - MonotonicNs()));
+                const timespec timeout =
+                    NsToTimespec(std::max<int64_t>(0, deadlineNs - MonotonicNs()));
                 pump = ppoll(&fd, 1, &timeout, nullptr) != 0;
             }
         }
@@ -208,7 +223,8 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
     Uint32 flags = icon == MessageIcon::Error         ? SDL_MESSAGEBOX_ERROR
                    : icon == MessageIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
                                                       : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), WithLineBreaks(text).c_str(), window_) != 0)
+    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), WithLineBreaks(text).c_str(), window_) !=
+        0)
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), WithLineBreaks(text).c_str());
 }
 

@@ -14,7 +14,7 @@ union SDL_Event;
 namespace korv {
 
 class SdlPlatform : public Platform {
-public:
+  public:
     SdlPlatform();
     ~SdlPlatform() override;
 
@@ -26,10 +26,9 @@ public:
     void SetCaption(const std::string& text) override;
     std::string Caption() const override { return caption_; }
     void Refresh() override;
-    void MessageBox(const std::string& text, const std::string& caption,
-                    MessageIcon icon) override;
+    void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
-private:
+  private:
     int64_t Ticks64() const;
     void TakeEvent(const SDL_Event& e);
     void Present();

@@ -58,8 +58,7 @@ void CopyRect(const Surface& src, int sx, int sy, int w, int h, Surface& dest, i
     const bool bottomUp = &src == &dest && s.sy < s.dy;
     for (int i = 0; i < s.h; ++i) {
         const int y = bottomUp ? s.h - 1 - i : i;
-        std::memmove(dest.row(s.dy + y) + s.dx, src.row(s.sy + y) + s.sx,
-                     sizeof(uint32_t) * s.w);
+        std::memmove(dest.row(s.dy + y) + s.dx, src.row(s.sy + y) + s.sx, sizeof(uint32_t) * s.w);
     }
 }
 

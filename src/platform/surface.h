@@ -11,7 +11,7 @@
 namespace korv {
 
 class Surface {
-public:
+  public:
     Surface() = default;
     Surface(int width, int height, Color background);
 
@@ -33,7 +33,7 @@ public:
     void TakePicture(const uint32_t* pixels, int w, int h);
     void SetFixedSize(bool fixed) { fixedSize_ = fixed; }
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     int nominalWidth_ = 0, nominalHeight_ = 0;
     bool fixedSize_ = false;

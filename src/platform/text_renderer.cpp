@@ -12,13 +12,21 @@
 
 namespace korv {
 
-int PointsToPixels(int points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+int PointsToPixels(int points) {
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
-int CellWidth(int points) { return (PointsToPixels(points) + 1) / 2; }
+int CellWidth(int points) {
+    return (PointsToPixels(points) + 1) / 2;
+}
 
-int LineHeight(int points) { return PointsToPixels(points); }
+int LineHeight(int points) {
+    return PointsToPixels(points);
+}
 
-bool IsHalfWidth(char32_t cp) { return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F); }
+bool IsHalfWidth(char32_t cp) {
+    return cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F);
+}
 
 std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;

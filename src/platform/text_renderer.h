@@ -30,7 +30,7 @@ std::u32string DecodeUtf8(std::string_view utf8);
 int TextWidth(std::u32string_view text, int points);
 
 class TextRenderer {
-public:
+  public:
     explicit TextRenderer(std::string fontFile);
     ~TextRenderer();
 
@@ -40,7 +40,7 @@ public:
     int Draw(Surface& target, int x, int y, int points, bool bold, Color c,
              std::u32string_view text);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -63,7 +63,9 @@ void FillInfo(const std::string& path, const MpegStreamInfo& stream, Mp3Info& in
 
 Vbmp3::Vbmp3(AudioDevice& device, Trace trace) : device_(device), trace_(std::move(trace)) {}
 
-Vbmp3::~Vbmp3() { Release(); }
+Vbmp3::~Vbmp3() {
+    Release();
+}
 
 void Vbmp3::Init() {
     trace_("vbmp3_init", "");
@@ -124,9 +126,13 @@ void Vbmp3::Free() {
     initialised_ = false;
 }
 
-bool Vbmp3::playing() const { return music_ && Mix_PlayingMusic(); }
+bool Vbmp3::playing() const {
+    return music_ && Mix_PlayingMusic();
+}
 
-void Vbmp3::Release() { Unload(); }
+void Vbmp3::Release() {
+    Unload();
+}
 
 void Vbmp3::Unload() {
     if (music_) {
@@ -137,14 +143,26 @@ void Vbmp3::Unload() {
     bytes_.clear();
 }
 
-void vbmp3_init(Platform& p) { p.Mp3().Init(); }
+void vbmp3_init(Platform& p) {
+    p.Mp3().Init();
+}
 int vbmp3_open(Platform& p, const std::string& path, Mp3Info& info) {
     return p.Mp3().Open(path, info);
 }
-int vbmp3_getLastErrorNo(Platform& p) { return p.Mp3().LastErrorNo(); }
-void vbmp3_play(Platform& p) { p.Mp3().Play(); }
-void vbmp3_setVolume(Platform& p, int32_t left, int32_t right) { p.Mp3().SetVolume(left, right); }
-void vbmp3_stop(Platform& p) { p.Mp3().Stop(); }
-void vbmp3_free(Platform& p) { p.Mp3().Free(); }
+int vbmp3_getLastErrorNo(Platform& p) {
+    return p.Mp3().LastErrorNo();
+}
+void vbmp3_play(Platform& p) {
+    p.Mp3().Play();
+}
+void vbmp3_setVolume(Platform& p, int32_t left, int32_t right) {
+    p.Mp3().SetVolume(left, right);
+}
+void vbmp3_stop(Platform& p) {
+    p.Mp3().Stop();
+}
+void vbmp3_free(Platform& p) {
+    p.Mp3().Free();
+}
 
 }  // namespace korv

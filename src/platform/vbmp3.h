@@ -49,7 +49,7 @@ struct Mp3Info {
 static_assert(sizeof(Mp3Info) == 128 + 128 + 16);
 
 class Vbmp3 {
-public:
+  public:
     // trace hears every call, with its arguments, for the headless transcript.
     using Trace = std::function<void(const std::string& call, const std::string& args)>;
     Vbmp3(AudioDevice& device, Trace trace);
@@ -74,7 +74,7 @@ public:
     // Stops and lets go of the mixer, before the device closes.
     void Release();
 
-private:
+  private:
     void Unload();
 
     AudioDevice& device_;

@@ -55,7 +55,9 @@ std::string AppDirFrom(const std::string& executableDir) {
     return executableDir + "/";
 }
 
-std::string AppDir(Platform& p) { return AppDirFrom(p.ExecutableDir()); }
+std::string AppDir(Platform& p) {
+    return AppDirFrom(p.ExecutableDir());
+}
 
 void LoadBackdrop(Platform& p, const std::string& dataDir) {
     const PictureLoadResult r = p.LoadPicture(SurfaceId::PicBG, dataDir + "bg08.jpg");

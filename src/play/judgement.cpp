@@ -45,9 +45,12 @@ void Apply(PlayState& s, Grade grade, int step, int level, int32_t now) {
 
 const char* GradeName(Grade g) {
     switch (g) {
-        case Grade::Great: return "GREAT";
-        case Grade::Good: return "GOOD";
-        case Grade::Ok: return "OK";
+        case Grade::Great:
+            return "GREAT";
+        case Grade::Good:
+            return "GOOD";
+        case Grade::Ok:
+            return "OK";
     }
     return "?";
 }
@@ -68,7 +71,8 @@ Judgement JudgeAt(PlayState& s, int32_t now) {
     Judgement j;
     if (s.Step <= 0) return j;
     const int level = std::min(s.Combo / 10, 10);
-    const int32_t t = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(s.StepStart));
+    const int32_t t =
+        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(s.StepStart));
     const int lane = s.PressedLane;
     if (lane > 0) {
         if (NoteAt(s, s.Step) == lane) {

@@ -16,11 +16,11 @@ struct PlayState {
 
     // The step clock.
     int16_t Step = 0;
-    int32_t StepStart = 0;   // tick at which the current step was scheduled to begin
-    int32_t StepMs = 0;      // length of the current step
-    int32_t StepBaseMs = 0;  // whole milliseconds of a step at CurrentBpm
-    int16_t StepFrac = 0;    // the further hundredths of a millisecond, 0..99
-    int16_t FracCounter = 0; // spreads StepFrac over the steps, 0..99
+    int32_t StepStart = 0;    // tick at which the current step was scheduled to begin
+    int32_t StepMs = 0;       // length of the current step
+    int32_t StepBaseMs = 0;   // whole milliseconds of a step at CurrentBpm
+    int16_t StepFrac = 0;     // the further hundredths of a millisecond, 0..99
+    int16_t FracCounter = 0;  // spreads StepFrac over the steps, 0..99
     int32_t CurrentBpm = 0;
     int16_t TempoIndex = 1;  // next tempo entry to apply
     int16_t GreatWindowMs = 0;
@@ -35,9 +35,9 @@ struct PlayState {
     int16_t GaugeCarry = 0;  // fifths of a gauge point, 0..4
     std::string JudgeText;
     int32_t JudgeTime = 0;
-    int16_t JudgeLane = -1;  // lane index 0..4 of the last judgement
-    int16_t AbortState = 0;  // 0 running or completed, 1 quit by Escape, 2 failed
-    int16_t PressedLane = 0; // lane newly pressed in the last poll, 0 for none
+    int16_t JudgeLane = -1;             // lane index 0..4 of the last judgement
+    int16_t AbortState = 0;             // 0 running or completed, 1 quit by Escape, 2 failed
+    int16_t PressedLane = 0;            // lane newly pressed in the last poll, 0 for none
     std::array<uint8_t, 6> KeyLatch{};  // per game key; lives across stages
 
     // How the field is drawn.

@@ -1,9 +1,9 @@
 #include "play/render_step.h"
 
 #include "app/game.h"
+#include "platform/vocabulary.h"
 #include "play/start_play.h"
 #include "play/step_clock.h"
-#include "platform/vocabulary.h"
 
 namespace korv {
 
@@ -21,7 +21,8 @@ void DrawNotes(Game& g) {
         if (n == 0) continue;
         const auto x = static_cast<int16_t>(64 * n + d * (s.SpreadBase - n * s.SpreadPerLane) - 48);
         const int y = d * s.RowPitch + 32;
-        p.BltMasked(SurfaceId::PicChip, SurfaceId::PicChipMask, 0, 0, 32, 32, SurfaceId::PicMain, x, y);
+        p.BltMasked(SurfaceId::PicChip, SurfaceId::PicChipMask, 0, 0, 32, 32, SurfaceId::PicMain, x,
+                    y);
     }
 }
 

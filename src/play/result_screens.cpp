@@ -44,7 +44,9 @@ std::string ClearedStageResult(int rank, int32_t score) {
     return digits + std::to_string(score);
 }
 
-std::string FailedStageResult(int32_t score) { return "-1" + std::to_string(score); }
+std::string FailedStageResult(int32_t score) {
+    return "-1" + std::to_string(score);
+}
 
 std::string RightAligned(int64_t value, int width) {
     std::string text = std::to_string(value);

@@ -103,7 +103,8 @@ void PrepareStage(Game& g) {
             LoadChartPicture(p, SurfaceId::PicObj, g.DataDir + header.ObjectImage);
             p.BltCopy(SurfaceId::PicObj, 0, 0, 32, 32, SurfaceId::PicChip, 0, 0);
         } else {
-            WarnMissingPicture(g, header.ObjectImage, "デフォルトの画像を使用してゲームを始めます。");
+            WarnMissingPicture(g, header.ObjectImage,
+                               "デフォルトの画像を使用してゲームを始めます。");
         }
     }
 }

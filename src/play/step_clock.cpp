@@ -4,7 +4,9 @@
 
 namespace korv {
 
-int32_t StepHundredths(int32_t bpm) { return static_cast<int32_t>(1500000.0 / bpm); }
+int32_t StepHundredths(int32_t bpm) {
+    return static_cast<int32_t>(1500000.0 / bpm);
+}
 
 int16_t GreatWindowFor(int32_t stepMs) {
     // 56 % of a whole number of milliseconds never lands on an exact half.

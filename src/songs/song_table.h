@@ -30,7 +30,7 @@ struct RankingEntry {
     std::string Course;  // codes of the songs played, joined by "-"
 };
 
-constexpr int kSongSlots = 40;     // 0..19 are the built-in charts; the rest stay empty
+constexpr int kSongSlots = 40;  // 0..19 are the built-in charts; the rest stay empty
 constexpr int kBuiltInSongs = 20;
 constexpr int kRankingPlaces = 5;
 constexpr int kRankLabels = 12;

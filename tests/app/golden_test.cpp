@@ -36,12 +36,14 @@ TEST(Golden, SplashAndTitleMenu) {
     for (const auto& s : shots) {
         SCOPED_TRACE(s.name);
         const DecodedPicture actual = Decode(app / s.name);
-        const DecodedPicture golden = Decode(fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / s.name);
+        const DecodedPicture golden =
+            Decode(fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / s.name);
         ASSERT_EQ(actual.width, 320);
         ASSERT_EQ(actual.height, 320);
         ASSERT_EQ(golden.pixels.size(), actual.pixels.size());
         int differ = 0;
-        for (size_t i = 0; i < actual.pixels.size(); ++i) differ += actual.pixels[i] != golden.pixels[i];
+        for (size_t i = 0; i < actual.pixels.size(); ++i)
+            differ += actual.pixels[i] != golden.pixels[i];
         EXPECT_EQ(differ, 0) << "pixels differ; the new picture is " << (app / s.name);
     }
 }

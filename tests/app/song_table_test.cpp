@@ -1,14 +1,15 @@
 // The built-in song table, the rank labels and the default records.
+#include "songs/song_table.h"
+
 #include <gtest/gtest.h>
 
-#include "songs/song_table.h"
 #include "platform/text_renderer.h"
 
 namespace korv {
 namespace {
 
 class SongTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         BuildRankLetters(d_);
         InitSongTable(d_);
@@ -49,12 +50,14 @@ TEST_F(SongTable, RowsAsShipped) {
     }
     EXPECT_EQ(d_.Songs[5].Genre, "RYUKYU-FOLK-ARR");
     EXPECT_EQ(d_.Songs[9].Level, "6");
-    EXPECT_EQ(DecodeUtf8(d_.Songs[0].Bpm), U"100～180") << "seven characters with the full-width tilde";
+    EXPECT_EQ(DecodeUtf8(d_.Songs[0].Bpm), U"100～180")
+        << "seven characters with the full-width tilde";
     EXPECT_EQ(DecodeUtf8(d_.Songs[0].Bpm).size(), 7u);
     for (int i = 0; i < kBuiltInSongs; ++i) EXPECT_EQ(d_.Songs[i].Composer, "Quessim");
     // Each chart file appears once.
     for (int i = 0; i < kBuiltInSongs; ++i)
-        for (int j = i + 1; j < kBuiltInSongs; ++j) EXPECT_NE(d_.Songs[i].ChartFile, d_.Songs[j].ChartFile);
+        for (int j = i + 1; j < kBuiltInSongs; ++j)
+            EXPECT_NE(d_.Songs[i].ChartFile, d_.Songs[j].ChartFile);
 }
 
 TEST_F(SongTable, DefaultsLeaveOnlyScaboUnlockedAndNoRecords) {

@@ -1,8 +1,7 @@
 // Start-up and shutdown: the splash, the close request, a second copy, a
 // backdrop that cannot be read.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -22,7 +21,8 @@ TEST(Startup, SplashThenTitleAfterThreeSeconds) {
     // What the screen shows, in order; the sound library's own lines aside.
     std::vector<std::string> shown;
     for (const std::string& l : run.lines)
-        if (l.find(" mp3 ") == std::string::npos && l.find(" mci ") == std::string::npos) shown.push_back(l);
+        if (l.find(" mp3 ") == std::string::npos && l.find(" mci ") == std::string::npos)
+            shown.push_back(l);
     ASSERT_GE(shown.size(), 5u);
     EXPECT_EQ(shown[0], "0 caption Lumo Korvanthe Q.D.R. Ver1.00");
     EXPECT_EQ(shown[1], "0 fill 0 0 320 320 000000");
@@ -48,7 +48,8 @@ TEST(Startup, CloseDuringTheSplashEndsAtOnce) {
 }
 
 TEST(Startup, CloseFromTheTitleMenuEndsWithCodeZero) {
-    const SimRun run = RunSim(MakeAppDir("close-menu"), "3100 tap c\n4321 close\n", {"--until", "10000"});
+    const SimRun run =
+        RunSim(MakeAppDir("close-menu"), "3100 tap c\n4321 close\n", {"--until", "10000"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines.back(), "4321 exit 0") << run.Text();
 }
@@ -66,7 +67,8 @@ TEST(Startup, SecondCopyOnTheSameDataFolderEndsSilently) {
     EXPECT_EQ(run.lines[0], "0 exit 0") << "no caption, no drawing, no wait";
     close(fd);
     const SimRun after = RunSim(app, "100 close\n", {"--until", "10000"});
-    EXPECT_EQ(after.lines[0], "0 caption Lumo Korvanthe Q.D.R. Ver1.00") << "the lock went with its holder";
+    EXPECT_EQ(after.lines[0], "0 caption Lumo Korvanthe Q.D.R. Ver1.00")
+        << "the lock went with its holder";
 }
 
 TEST(Startup, UnreadableBackdropIsReportedAndEndsWithAnError) {
@@ -97,14 +99,16 @@ TEST(Startup, MissingTitlePictureLeavesABlackStripAndTheMenuWorks) {
     const fs::path app = MakeAppDir("no-title");
     fs::remove(app / "data" / "title.png");
     const fs::path shot = app / "shot.png";
-    const SimRun run = RunSim(app, "3100 tap x\n3300 tap v\n", {"--until", "10000", "--shot", "3050:" + shot.string()});
+    const SimRun run = RunSim(app, "3100 tap x\n3300 tap v\n",
+                              {"--until", "10000", "--shot", "3050:" + shot.string()});
     EXPECT_TRUE(run.Has("3000 load PicBG data/title.png fail"));
     EXPECT_EQ(run.exitCode, 0) << "EXIT still works";
     EXPECT_TRUE(run.Lines("msgbox").empty());
     DecodedPicture picture;
     int number = 0;
     std::string why;
-    ASSERT_TRUE(DecodePicture(shot.string(), PictureKind::Png, kBlack, picture, number, why)) << why;
+    ASSERT_TRUE(DecodePicture(shot.string(), PictureKind::Png, kBlack, picture, number, why))
+        << why;
     for (int y = 16; y < 96; ++y)
         for (int x = 0; x < 320; ++x) ASSERT_EQ(picture.pixels[y * 320 + x], 0u) << x << "," << y;
     EXPECT_NE(picture.pixels[10 * 320 + 160], 0u) << "the backdrop shows above the strip";

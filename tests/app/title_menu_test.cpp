@@ -7,7 +7,9 @@ namespace korv::test {
 namespace {
 
 // The splash lasts 3000 ms; the menu is drawn at 3000 and its passes run every 100 ms.
-std::string CursorAt(int index) { return "print 70 " + std::to_string(110 + 30 * index) + " 18 00FF00 ◆"; }
+std::string CursorAt(int index) {
+    return "print 70 " + std::to_string(110 + 30 * index) + " 18 00FF00 ◆";
+}
 
 // The cursor positions drawn after the menu came up, in order.
 std::vector<int> Moves(const SimRun& run) {
@@ -41,17 +43,27 @@ struct MenuCase {
 TEST(TitleMenu, Scenarios) {
     const MenuCase cases[] = {
         {"X on the first item wraps to EXIT, C on EXIT wraps back",
-         "3100 tap x\n3300 tap c\n", {4, 0}, false},
+         "3100 tap x\n3300 tap c\n",
+         {4, 0},
+         false},
         {"C held moves once a pass, every 100 ms, wrapping",
-         "3050 down c\n3650 up c\n", {1, 2, 3, 4, 0, 1}, false},
-        {"X and C held together do not move", "3050 down x\n3050 down c\n3400 up x\n3400 up c\n"
-                                              "3600 tap c\n",
-         {1}, false},
+         "3050 down c\n3650 up c\n",
+         {1, 2, 3, 4, 0, 1},
+         false},
+        {"X and C held together do not move",
+         "3050 down x\n3050 down c\n3400 up x\n3400 up c\n"
+         "3600 tap c\n",
+         {1},
+         false},
         {"V held from before the menu does nothing until released",
-         "1000 down v\n3500 up v\n3700 tap x\n3900 tap v\n", {4}, true},
+         "1000 down v\n3500 up v\n3700 tap x\n3900 tap v\n",
+         {4},
+         true},
         {"X held from before the menu does not move it", "2000 down x\n3500 up x\n", {}, false},
-        {"V is tested before C in the same pass", "3100 tap x\n3300 down v\n3300 down c\n",
-         {4}, true},
+        {"V is tested before C in the same pass",
+         "3100 tap x\n3300 down v\n3300 down c\n",
+         {4},
+         true},
         {"EXIT ends the program", "3100 tap x\n3300 tap v\n", {4}, true},
     };
     for (const MenuCase& c : cases) {

@@ -11,7 +11,7 @@ namespace {
 
 // Writes down what the commands asked of it; refuses the files it is told to.
 class RecordingDevice : public MidiDevice {
-public:
+  public:
     bool Open(const std::string& path) override {
         calls.push_back("open " + path);
         return !refused.count(path);

@@ -44,9 +44,13 @@ std::vector<std::string> TranscriptLines(const std::string& transcript, const st
     return out;
 }
 
-MixListener::MixListener() { Mix_SetPostMix(Hear, this); }
+MixListener::MixListener() {
+    Mix_SetPostMix(Hear, this);
+}
 
-MixListener::~MixListener() { Mix_SetPostMix(nullptr, nullptr); }
+MixListener::~MixListener() {
+    Mix_SetPostMix(nullptr, nullptr);
+}
 
 void MixListener::Reset() {
     frames_ = 0;

@@ -30,7 +30,7 @@ std::vector<std::string> TranscriptLines(const std::string& transcript, const st
 // so tests wait for what they expect to hear; the wait's limit only keeps a
 // broken mixer from hanging the run.
 class MixListener {
-public:
+  public:
     MixListener();
     ~MixListener();
     MixListener(const MixListener&) = delete;
@@ -56,7 +56,7 @@ public:
     // A sample beyond this is sound; dither and rounding stay below it.
     static constexpr int kLoud = 64;
 
-private:
+  private:
     static void SDLCALL Hear(void* self, Uint8* stream, int bytes);
     bool WaitUntil(const std::function<bool()>& done);
 

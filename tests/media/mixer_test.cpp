@@ -20,7 +20,7 @@ namespace {
 constexpr int64_t kWhile = kAudioRate / 2;
 
 class Mixer : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ASSERT_TRUE(GmSynth::Shared().Ready()) << "no soundfont"; }
 
     Mixer() {

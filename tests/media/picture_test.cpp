@@ -2,14 +2,13 @@
 // JPEG files against libjpeg, and the other kinds the platform's loader
 // reads, each as the surfaces of the window receive them.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which needs FILE
 #include <fstream>
 #include <iterator>
-
-#include <jpeglib.h>
 
 #include "media_support.h"
 #include "platform/headless_platform.h"
@@ -26,7 +25,9 @@ struct Rgba {
     std::vector<uint8_t> px;  // 4 bytes a pixel
 };
 
-void PngError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
+void PngError(png_structp png, png_const_charp) {
+    longjmp(png_jmpbuf(png), 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 // libpng's reading of the file as 8-bit RGBA: palettes and grey levels
@@ -332,7 +333,6 @@ const std::vector<uint8_t> kFourIco = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0xff, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00,
     0xff, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-
 
 TEST(PlatformLoader, GifBmpAndIconFiles) {
     const struct {

@@ -112,14 +112,18 @@ Bytes Chunk(const char* id, const Bytes& body, size_t length) {
                 {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)},
                 body});
 }
-Bytes Chunk(const char* id, const Bytes& body) { return Chunk(id, body, body.size()); }
+Bytes Chunk(const char* id, const Bytes& body) {
+    return Chunk(id, body, body.size());
+}
 
 Bytes Cut(Bytes b, size_t n) {
     b.resize(b.size() - n);
     return b;
 }
 
-Bytes Header(int tracks) { return Chunk("MThd", {0, 1, 0, uint8_t(tracks), 0x01, 0xE0}); }
+Bytes Header(int tracks) {
+    return Chunk("MThd", {0, 1, 0, uint8_t(tracks), 0x01, 0xE0});
+}
 
 TEST(PlayMidi, OnlyFilesLaidOutInChunksOpen) {
     const Bytes track = Chunk("MTrk", {0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x3C, 0x00,  //
@@ -139,8 +143,8 @@ TEST(PlayMidi, OnlyFilesLaidOutInChunksOpen) {
         {"a header length of 5", Cat({Chunk("MThd", {0, 0, 0, 1, 0x60}), track}), false},
         {"no tracks declared", Cat({Header(0), track}), false},
         {"fewer tracks than declared", Cat({Header(2), track}), false},
-        {"a track longer than the file", Cat({Header(1), Chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00}, 5)}),
-         false},
+        {"a track longer than the file",
+         Cat({Header(1), Chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00}, 5)}), false},
     };
     const fs::path file = fs::path(testing::TempDir()) / "korv-chunks.mid";
     for (const auto& c : cases) {

@@ -12,12 +12,14 @@ namespace korv {
 namespace {
 
 class ChipStrip : public ::testing::Test {
-protected:
+  protected:
     ChipStrip() : platform_(TestOptions(), log_) {}
 
     const Surface& chip() { return platform_.surface(SurfaceId::PicChip0); }
     const Surface& mask() { return platform_.surface(SurfaceId::PicChipMask); }
-    bool MaskAt(int cell, int x, int y) { return mask().At(cell * kChipCell + x, y) == kWhite.Pixel(); }
+    bool MaskAt(int cell, int x, int y) {
+        return mask().At(cell * kChipCell + x, y) == kWhite.Pixel();
+    }
 
     // A backdrop that is neither white nor black anywhere, different at every pixel.
     void PaintBackdrop() {
@@ -52,7 +54,8 @@ TEST_F(ChipStrip, MaskIsWhiteExactlyWhereTheChipIsNotWhite) {
         EXPECT_GT(shapePixels, 100) << "every cell has a visible shape";
         if (cell < 6) continue;
         for (int y = 0; y < kChipCell; ++y)
-            for (int x = 0; x < kChipCell; ++x) EXPECT_EQ(MaskAt(cell, x, y), MaskAt(cell - 5, x, y));
+            for (int x = 0; x < kChipCell; ++x)
+                EXPECT_EQ(MaskAt(cell, x, y), MaskAt(cell - 5, x, y));
     }
     // The five markers are different letters.
     for (int a = 1; a <= 5; ++a)
@@ -71,7 +74,8 @@ TEST_F(ChipStrip, NoteIsAYellowBallWithAnOliveRimAndCornersUntouched) {
                         SurfaceId::PicMain, 100, 50);
     const Surface& after = platform_.surface(SurfaceId::PicMain);
     for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}, {2, 2}})
-        EXPECT_EQ(after.At(100 + x, 50 + y), before.At(100 + x, 50 + y)) << "corner " << x << "," << y;
+        EXPECT_EQ(after.At(100 + x, 50 + y), before.At(100 + x, 50 + y))
+            << "corner " << x << "," << y;
     EXPECT_EQ(after.At(116, 66), kYellow.Pixel()) << "centre";
     EXPECT_EQ(after.At(116, 51), kOlive.Pixel()) << "rim at the top";
     EXPECT_EQ(after.At(101, 66), kOlive.Pixel()) << "rim at the left";

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/errors.h"
-#include "test_platform.h"
 #include "platform/vocabulary.h"
+#include "test_platform.h"
 
 namespace korv {
 namespace {
@@ -20,7 +20,8 @@ HeadlessOptions Options(std::vector<ScriptEvent> script = {}, uint32_t tickBase 
 TEST(GameKeys, TapShorterThanAPollIsSeenOnceAndAHeldKeyAlways) {
     std::ostringstream log;
     // Z goes down and up within one millisecond of polling; X stays down.
-    HeadlessPlatform p(Options({{5, Kind::Down, 'Z'}, {5, Kind::Up, 'Z'}, {5, Kind::Down, 'X'}}), log);
+    HeadlessPlatform p(Options({{5, Kind::Down, 'Z'}, {5, Kind::Up, 'Z'}, {5, Kind::Down, 'X'}}),
+                       log);
     p.Advance(10);
     EXPECT_TRUE(GameKeyDown(p, "ZXCVB", 0));
     EXPECT_FALSE(GameKeyDown(p, "ZXCVB", 0)) << "the latch is spent by the first query";

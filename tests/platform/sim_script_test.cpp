@@ -1,9 +1,10 @@
+#include "platform/sim_script.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "platform/platform.h"
-#include "platform/sim_script.h"
 
 namespace korv {
 namespace {

@@ -1,7 +1,7 @@
 // Rectangle copies, masked chips and boxes on the software surfaces.
-#include <gtest/gtest.h>
-
 #include "platform/surface.h"
+
+#include <gtest/gtest.h>
 
 namespace korv {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "test_platform.h"
 #include "platform/text_renderer.h"
+#include "test_platform.h"
 
 namespace korv {
 namespace {
@@ -59,12 +59,14 @@ TEST(TextGrid, EveryCharacterStartsOnItsColumnAtEverySize) {
 TEST(TextGrid, DecodesUtf8AndReplacesMalformedBytes) {
     EXPECT_EQ(DecodeUtf8("A◆"), U"A◆");
     EXPECT_EQ(DecodeUtf8("100～180").size(), 7u);
-    EXPECT_EQ(DecodeUtf8("a\xFF" "b"), U"a\uFFFDb");
+    EXPECT_EQ(DecodeUtf8("a\xFF"
+                         "b"),
+              U"a\uFFFDb");
     EXPECT_EQ(DecodeUtf8("\xE2\x97"), U"\uFFFD\uFFFD") << "a cut sequence";
 }
 
 class WindowText : public ::testing::Test {
-protected:
+  protected:
     WindowText() : p_(TestOptions(), log_) {}
     std::ostringstream log_;
     HeadlessPlatform p_;

@@ -1,12 +1,13 @@
 // Judging presses against the notes around the current step.
+#include "play/judgement.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/game.h"
-#include "play/judgement.h"
-#include "play/step_clock.h"
 #include "../platform/test_platform.h"
+#include "app/game.h"
+#include "play/step_clock.h"
 
 namespace korv {
 namespace {
@@ -40,14 +41,10 @@ TEST(Judgement, WindowsSeenFromTheNote) {
         {-125, true, Grade::Ok},   // the step before, early
         {-70, true, Grade::Ok},    // up to T - window
         {-69, true, Grade::Good},  // after T - window
-        {-1, true, Grade::Good},
-        {0, true, Grade::Great},
-        {69, true, Grade::Great},
-        {70, true, Grade::Good},  // T + window is excluded from GREAT
-        {124, true, Grade::Good},
-        {125, true, Grade::Ok},  // the step after, late
-        {249, true, Grade::Ok},
-        {250, false, {}},  // the second step after: no longer hittable
+        {-1, true, Grade::Good},  {0, true, Grade::Great},
+        {69, true, Grade::Great}, {70, true, Grade::Good},  // T + window is excluded from GREAT
+        {124, true, Grade::Good}, {125, true, Grade::Ok},   // the step after, late
+        {249, true, Grade::Ok},   {250, false, {}},  // the second step after: no longer hittable
         {374, false, {}},
     };
     for (const Row& r : rows) {
@@ -65,7 +62,9 @@ TEST(Judgement, WindowsSeenFromTheNote) {
         EXPECT_EQ(s.PlayNotes[kNoteStep], 0) << "a judged note is gone";
         EXPECT_EQ(s.JudgeLane, 2);
         EXPECT_EQ(s.JudgeTime, kNoteStart + r.offset);
-        EXPECT_EQ(s.JudgeText, r.grade == Grade::Great ? "GREAT!" : r.grade == Grade::Good ? "GOOD!" : " OK! ");
+        EXPECT_EQ(s.JudgeText, r.grade == Grade::Great  ? "GREAT!"
+                               : r.grade == Grade::Good ? "GOOD!"
+                                                        : " OK! ");
     }
 }
 
@@ -131,7 +130,8 @@ TEST(Judgement, PrecedenceWhenOneLaneHasNotesOnNeighbouringSteps) {
         const Judgement j = JudgeAt(s, 5000 + c.t);
         EXPECT_EQ(j.step, c.judgedStep);
         EXPECT_EQ(j.grade, c.grade);
-        for (int step : c.notes) EXPECT_EQ(s.PlayNotes[step], step == c.judgedStep ? 0 : 3) << "one press, one note";
+        for (int step : c.notes)
+            EXPECT_EQ(s.PlayNotes[step], step == c.judgedStep ? 0 : 3) << "one press, one note";
     }
 }
 
@@ -139,19 +139,20 @@ TEST(Judgement, ScoreByComboLevel) {
     const struct {
         int32_t combo;
         int32_t great, good, ok;
-    } cases[] = {{0, 200, 100, 50},  {9, 200, 100, 50},   {10, 300, 150, 50}, {19, 300, 150, 50},
+    } cases[] = {{0, 200, 100, 50},  {9, 200, 100, 50},    {10, 300, 150, 50},   {19, 300, 150, 50},
                  {55, 700, 350, 50}, {100, 1200, 600, 50}, {5000, 1200, 600, 50}};
     for (const auto& c : cases) {
-        for (auto [grade, offset, expected] : {std::tuple{Grade::Great, 0, c.great},
-                                               std::tuple{Grade::Good, 100, c.good},
-                                               std::tuple{Grade::Ok, 130, c.ok}}) {
+        for (auto [grade, offset, expected] :
+             {std::tuple{Grade::Great, 0, c.great}, std::tuple{Grade::Good, 100, c.good},
+              std::tuple{Grade::Ok, 130, c.ok}}) {
             PlayState s = At(offset);
             s.Combo = c.combo;
             s.Score = 1000;
             const Judgement j = JudgeAt(s, kNoteStart + offset);
             ASSERT_EQ(j.grade, grade);
             EXPECT_EQ(s.Score - 1000, expected) << "combo " << c.combo << " " << GradeName(grade);
-            EXPECT_EQ(s.Combo, grade == Grade::Great ? c.combo + 1 : c.combo) << "only GREAT builds the combo";
+            EXPECT_EQ(s.Combo, grade == Grade::Great ? c.combo + 1 : c.combo)
+                << "only GREAT builds the combo";
         }
     }
 }
@@ -162,8 +163,8 @@ TEST(Judgement, GaugeGrowsInFifthsAndIsHeldAt100) {
         int16_t gauge, carry;
         int16_t gaugeAfter, carryAfter;
     } cases[] = {
-        {Grade::Great, 24, 0, 24, 3}, {Grade::Great, 24, 1, 24, 4}, {Grade::Great, 24, 2, 25, 0},
-        {Grade::Great, 24, 4, 25, 2}, {Grade::Good, 24, 3, 24, 4},  {Grade::Good, 24, 4, 25, 0},
+        {Grade::Great, 24, 0, 24, 3}, {Grade::Great, 24, 1, 24, 4},   {Grade::Great, 24, 2, 25, 0},
+        {Grade::Great, 24, 4, 25, 2}, {Grade::Good, 24, 3, 24, 4},    {Grade::Good, 24, 4, 25, 0},
         {Grade::Ok, 24, 4, 24, 4},    {Grade::Great, 100, 4, 100, 2}, {Grade::Good, 100, 4, 100, 0},
     };
     for (const auto& c : cases) {
@@ -173,7 +174,8 @@ TEST(Judgement, GaugeGrowsInFifthsAndIsHeldAt100) {
         s.GaugeCarry = c.carry;
         JudgeAt(s, kNoteStart + offset);
         EXPECT_EQ(s.Gauge, c.gaugeAfter) << GradeName(c.grade) << " " << c.gauge << "/" << c.carry;
-        EXPECT_EQ(s.GaugeCarry, c.carryAfter) << GradeName(c.grade) << " " << c.gauge << "/" << c.carry;
+        EXPECT_EQ(s.GaugeCarry, c.carryAfter)
+            << GradeName(c.grade) << " " << c.gauge << "/" << c.carry;
     }
     PlayState s = At(375);
     s.Gauge = 5;
@@ -182,11 +184,11 @@ TEST(Judgement, GaugeGrowsInFifthsAndIsHeldAt100) {
 }
 
 class LaneKeys : public ::testing::Test {
-protected:
+  protected:
     LaneKeys() : p_(TestOptions(Script()), log_), g_(p_) { g_.LaneKeys = "ZXCVB"; }
     static std::vector<ScriptEvent> Script() {
         using K = ScriptEvent::Kind;
-        return {{10, K::Down, 'X'}, {10, K::Down, 'V'}, {11, K::Up, 'X'}, {11, K::Up, 'V'},
+        return {{10, K::Down, 'X'}, {10, K::Down, 'V'}, {11, K::Up, 'X'},  {11, K::Up, 'V'},
                 {20, K::Down, 'Z'}, {60, K::Up, 'Z'},   {70, K::Down, 'Z'}};
     }
     std::ostringstream log_;

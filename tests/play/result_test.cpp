@@ -3,9 +3,9 @@
 
 #include <sstream>
 
+#include "../platform/test_platform.h"
 #include "app/game.h"
 #include "play/result_screens.h"
-#include "../platform/test_platform.h"
 
 namespace korv {
 namespace {
@@ -17,14 +17,15 @@ TEST(Rating, WorkedExamples) {
         int accuracy, rank;
         int16_t ratio, bad;
     } cases[] = {
-        {100, 90, 10, 0, 93, 10, 90, 0},  {200, 150, 30, 10, 80, 8, 75, 10},
-        {100, 0, 0, 100, 0, 0, 0, 0},     {100, 29, 0, 0, 29, 0, 28, 71},
-        {100, 57, 0, 0, 57, 3, 56, 43},   {100, 100, 0, 0, 100, 11, 100, 0},
-        {3, 0, 3, 0, 33, 0, 0, 0},        {2001, 2001, 0, 0, 100, 11, 100, 0},
+        {100, 90, 10, 0, 93, 10, 90, 0}, {200, 150, 30, 10, 80, 8, 75, 10},
+        {100, 0, 0, 100, 0, 0, 0, 0},    {100, 29, 0, 0, 29, 0, 28, 71},
+        {100, 57, 0, 0, 57, 3, 56, 43},  {100, 100, 0, 0, 100, 11, 100, 0},
+        {3, 0, 3, 0, 33, 0, 0, 0},       {2001, 2001, 0, 0, 100, 11, 100, 0},
         {0, 0, 0, 0, 0, 0, 0, 0},  // a chart without notes rates 0
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.notes << " notes " << c.great << "/" << c.good << "/" << c.ok);
+        SCOPED_TRACE(::testing::Message()
+                     << c.notes << " notes " << c.great << "/" << c.good << "/" << c.ok);
         const StageRating r = RateStage(c.notes, c.great, c.good, c.ok);
         EXPECT_EQ(r.accuracy, c.accuracy);
         EXPECT_EQ(r.rank, c.rank);
@@ -55,7 +56,7 @@ TEST(StageResultText, Forms) {
 // The result screen on a prepared stage: the new-record colours compare with
 // the records from before the screen, which the screen then updates.
 class ResultScreen : public ::testing::Test {
-protected:
+  protected:
     ResultScreen() : p_(Options(), log_), g_(p_) {
         g_.LaneKeys = "ZXCVB";
         g_.DataDir = std::string(KORVANTHE_BIN_DIR) + "/data/";
@@ -75,7 +76,8 @@ protected:
         std::string found;
         for (std::string line; std::getline(in, line);) {
             const std::string key = " print " + std::to_string(x) + " " + std::to_string(y) + " ";
-            if (const size_t at = line.find(key); at != std::string::npos) found = line.substr(at + key.size());
+            if (const size_t at = line.find(key); at != std::string::npos)
+                found = line.substr(at + key.size());
         }
         return found;
     }
@@ -117,12 +119,15 @@ TEST_F(ResultScreen, NewRecordsInYellowThenRecordsUpdated) {
         EXPECT_EQ(Printed(50, 10), "18 00FF00 RESULT - RANK SSS");
         EXPECT_EQ(Printed(160, 40), "18 FFFFFF     100");
         EXPECT_EQ(Printed(160, 160), "18 FFFFFF       0");
-        EXPECT_EQ(Printed(160, 190), std::string(c.scoreYellow ? "18 FFFF00 " : "18 FFFFFF ") + RightAligned(c.score, 7));
+        EXPECT_EQ(Printed(160, 190), std::string(c.scoreYellow ? "18 FFFF00 " : "18 FFFFFF ") +
+                                         RightAligned(c.score, 7));
         EXPECT_EQ(Printed(160, 220), "18 FFFFFF      77");
-        EXPECT_EQ(Printed(160, 250), std::string(c.ratioYellow ? "18 FFFF00 " : "18 FFFFFF ") + "     90%");
+        EXPECT_EQ(Printed(160, 250),
+                  std::string(c.ratioYellow ? "18 FFFF00 " : "18 FFFFFF ") + "     90%");
         EXPECT_EQ(Printed(80, 290), "12 FFFFFF Push [Z] Key To Next");
         EXPECT_EQ(song.HiScore, std::max(c.hiScore, c.score));
-        EXPECT_EQ(song.BestRank, c.score > c.hiScore ? 10 : 4) << "the rank of the play that set the score";
+        EXPECT_EQ(song.BestRank, c.score > c.hiScore ? 10 : 4)
+            << "the rank of the play that set the score";
         EXPECT_EQ(song.MaxRatio, std::max<int16_t>(c.maxRatio, 90));
     }
 }
@@ -134,7 +139,8 @@ TEST_F(ResultScreen, AZHeldFromTheLastNoteDoesNotSkipTheScreen) {
     p_.Advance(200);
     ShowResult(g_);
     EXPECT_NE(log_.str().find("3000 fill 0 0 320 320 000000"), std::string::npos)
-        << "drawn once Z is up\n" << log_.str();
+        << "drawn once Z is up\n"
+        << log_.str();
     EXPECT_EQ(p_.Now(), 3500) << "left on the next press";
 }
 

@@ -21,8 +21,11 @@ namespace fs = std::filesystem;
 // A plain chart: the header, then tempo pairs and note rows.
 void WriteChart(const fs::path& app, const std::string& name, const std::string& music,
                 const std::string& back, const std::string& object, const std::string& body) {
-    std::ofstream(app / "data" / name) << "Test Chart\r\n" << music << "\r\n" << back << "\r\n"
-                                       << object << "\r\nextra\r\n" << body;
+    std::ofstream(app / "data" / name) << "Test Chart\r\n"
+                                       << music << "\r\n"
+                                       << back << "\r\n"
+                                       << object << "\r\nextra\r\n"
+                                       << body;
 }
 
 std::vector<std::string> Field(const std::vector<std::string>& lines, size_t index) {
@@ -36,7 +39,9 @@ std::vector<std::string> Field(const std::vector<std::string>& lines, size_t ind
     return out;
 }
 
-int64_t TimeOf(const std::string& line) { return std::stoll(line.substr(0, line.find(' '))); }
+int64_t TimeOf(const std::string& line) {
+    return std::stoll(line.substr(0, line.find(' ')));
+}
 
 TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
     const fs::path app = MakeAppDir("autoplay");
@@ -46,12 +51,18 @@ TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
     const struct {
         const char* name;
         const char* tempos;
-    } cases[] = {{"60", "0,60"},   {"120", "0,120"}, {"140", "0,140"},          {"200", "0,200"},
-                 {"250", "0,250"}, {"130", "0,130"}, {"changes", "0,120,16,250,40,60,70,187"}};
+    } cases[] = {{"60", "0,60"},
+                 {"120", "0,120"},
+                 {"140", "0,140"},
+                 {"200", "0,200"},
+                 {"250", "0,250"},
+                 {"130", "0,130"},
+                 {"changes", "0,120,16,250,40,60,70,187"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteChart(app, "auto.txt", "", "", "", std::string(c.tempos) + "\r\n" + notes + "\r\n");
-        const SimRun run = RunSim(app, "", {"--play", "auto.txt", "--autoplay", "10", "--until", "200000"});
+        const SimRun run =
+            RunSim(app, "", {"--play", "auto.txt", "--autoplay", "10", "--until", "200000"});
         const auto judged = run.Lines("judge");
         ASSERT_EQ(judged.size(), 120u) << run.Text().substr(0, 3000);
         for (const std::string& grade : Field(judged, 2)) EXPECT_EQ(grade, "GREAT");
@@ -64,11 +75,13 @@ TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
 TEST(Stage, AutoplayOffsetsLandInTheirWindows) {
     const fs::path app = MakeAppDir("offsets");
     WriteChart(app, "o.txt", "", "", "", "0,120\r\n..Z.X.C.V.B.Z.X.C.V.B....\r\n");
-    const std::pair<int, const char*> cases[] = {{0, "GREAT"}, {69, "GREAT"}, {70, "GOOD"}, {124, "GOOD"},
-                                                 {-1, "GOOD"}, {-69, "GOOD"}, {-70, "OK"},  {-124, "OK"}};
+    const std::pair<int, const char*> cases[] = {{0, "GREAT"},  {69, "GREAT"}, {70, "GOOD"},
+                                                 {124, "GOOD"}, {-1, "GOOD"},  {-69, "GOOD"},
+                                                 {-70, "OK"},   {-124, "OK"}};
     for (auto [offset, grade] : cases) {
         SCOPED_TRACE(offset);
-        const SimRun run = RunSim(app, "", {"--play", "o.txt", "--autoplay", std::to_string(offset), "--until", "60000"});
+        const SimRun run = RunSim(
+            app, "", {"--play", "o.txt", "--autoplay", std::to_string(offset), "--until", "60000"});
         const auto grades = Field(run.Lines("judge"), 2);
         ASSERT_EQ(grades.size(), 10u) << run.Text();
         for (const std::string& g : grades) EXPECT_EQ(g, grade);
@@ -116,7 +129,8 @@ TEST(Stage, LatePassCatchesUpOneStepPerPassWithoutDrift) {
     for (int k = 0; k <= 5; ++k) EXPECT_EQ(at[k], start + 125 * k);
     // Steps 6..8 were due while the frame stalled: they follow at once, one per pass.
     for (int k = 6; k <= 8; ++k) EXPECT_EQ(at[k], start + 125 * 5 + 400) << k;
-    for (int k = 9; k <= 40; ++k) EXPECT_EQ(at[k], start + 125 * k) << "back on the schedule at step " << k;
+    for (int k = 9; k <= 40; ++k)
+        EXPECT_EQ(at[k], start + 125 * k) << "back on the schedule at step " << k;
 }
 
 TEST(Stage, EmptiedGaugeFailsTheStage) {
@@ -135,7 +149,8 @@ TEST(Stage, EmptiedGaugeFailsTheStage) {
     const int64_t lastFrame = TimeOf(steps.back());
     EXPECT_EQ(lastFrame - TimeOf(misses[2]), 125);
     EXPECT_EQ(lastFrame, TimeOf(misses[3]));
-    EXPECT_NE(run.Text().find(std::to_string(lastFrame + 1000 + 1) + " fill 0 0 320 320 000000"), std::string::npos)
+    EXPECT_NE(run.Text().find(std::to_string(lastFrame + 1000 + 1) + " fill 0 0 320 320 000000"),
+              std::string::npos)
         << run.Text();
     EXPECT_TRUE(run.Has(std::to_string(lastFrame + 1000 + 1) + " print 100 140 20 FFFF00 F"));
     EXPECT_EQ(run.lines.back(), std::to_string(lastFrame + 1 + 1000 + 9 * 150 + 2000) + " exit 0");
@@ -144,7 +159,8 @@ TEST(Stage, EmptiedGaugeFailsTheStage) {
 TEST(Stage, EscapeQuitsFreePlayOnlyAndLeavesNoResult) {
     const fs::path app = MakeAppDir("escape");
     WriteChart(app, "e.txt", "", "", "", "0,120\r\n" + std::string(60, '.') + "\r\n");
-    const SimRun free = RunSim(app, "4000 tap esc\n", {"--play", "e.txt", "--free", "--until", "60000"});
+    const SimRun free =
+        RunSim(app, "4000 tap esc\n", {"--play", "e.txt", "--free", "--until", "60000"});
     EXPECT_TRUE(free.Lines("result").empty()) << free.Text();
     EXPECT_LT(free.Lines("step").size(), 10u);
     EXPECT_EQ(free.exitCode, 0);
@@ -176,7 +192,8 @@ TEST(Stage, MusicThatCannotBeOpenedSkipsTheStage) {
         const SimRun run = RunSim(app, "", {"--play", "m.txt", "--until", "60000"});
         const auto boxes = run.Lines("msgbox");
         ASSERT_EQ(boxes.size(), 1u) << run.Text();
-        EXPECT_NE(boxes[0].find(std::string("Lumo Korvanthe Q.D.R.|") + c.box), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(std::string("Lumo Korvanthe Q.D.R.|") + c.box), std::string::npos)
+            << boxes[0];
         EXPECT_TRUE(run.Lines("step").empty());
         EXPECT_TRUE(run.Lines("result").empty()) << "the stage keeps no result";
         EXPECT_EQ(run.exitCode, 0);
@@ -190,11 +207,13 @@ TEST(Stage, MissingPicturesAreWarnedAboutAndPlayGoesOn) {
     const auto boxes = run.Lines("msgbox");
     ASSERT_EQ(boxes.size(), 2u) << run.Text();
     const std::string dataDir = (app / "data").string() + "/";
-    EXPECT_NE(boxes[0].find("|オブジェクト画像ファイル(" + dataDir + "nothere.jpg)がありません。\\r"
+    EXPECT_NE(boxes[0].find("|オブジェクト画像ファイル(" + dataDir +
+                            "nothere.jpg)がありません。\\r"
                             "背景画像を使用しないでゲームを始めます。"),
               std::string::npos)
         << boxes[0];
-    EXPECT_NE(boxes[1].find("|オブジェクト画像ファイル(" + dataDir + "/etc/passwd)がありません。\\r"
+    EXPECT_NE(boxes[1].find("|オブジェクト画像ファイル(" + dataDir +
+                            "/etc/passwd)がありません。\\r"
                             "デフォルトの画像を使用してゲームを始めます。"),
               std::string::npos)
         << "a name outside the data folder counts as missing: " << boxes[1];
@@ -219,12 +238,13 @@ void ExpectSameAsGolden(const fs::path& shot, const std::string& name) {
     int number = 0;
     std::string why;
     ASSERT_TRUE(DecodePicture(shot.string(), PictureKind::Png, kBlack, actual, number, why)) << why;
-    ASSERT_TRUE(DecodePicture((fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name).string(), PictureKind::Png,
-                              kBlack, golden, number, why))
+    ASSERT_TRUE(DecodePicture((fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name).string(),
+                              PictureKind::Png, kBlack, golden, number, why))
         << why;
     ASSERT_EQ(actual.pixels.size(), golden.pixels.size());
     int differ = 0;
-    for (size_t i = 0; i < actual.pixels.size(); ++i) differ += actual.pixels[i] != golden.pixels[i];
+    for (size_t i = 0; i < actual.pixels.size(); ++i)
+        differ += actual.pixels[i] != golden.pixels[i];
     EXPECT_EQ(differ, 0) << "pixels differ; the new picture is " << shot;
 }
 
@@ -235,13 +255,16 @@ TEST(Stage, GoldenPlayField) {
     // 120 BPM; the loop starts at 3480 ms, so step k begins at 3480 + 125 k.
     // Step 18 is hit GREAT in lane 2; step 19 (lane 5) is left unhit; C is held
     // from step 19 on; the notes ahead spread over all five lanes.
-    WriteChart(app, "g.txt", "", "bg08.jpg", "", "0,120\r\n" + std::string(18, '.') + "XB.ZXCVBVCX.Z.B..C.V....\r\n");
+    WriteChart(app, "g.txt", "", "bg08.jpg", "",
+               "0,120\r\n" + std::string(18, '.') + "XB.ZXCVBVCX.Z.B..C.V....\r\n");
     const int64_t step18 = 3480 + 125 * 18;
-    const std::string script = std::to_string(step18 + 10) + " tap x\n" + std::to_string(step18 + 125) +
-                               " down c\n" + std::to_string(step18 + 400) + " up c\n";
+    const std::string script = std::to_string(step18 + 10) + " tap x\n" +
+                               std::to_string(step18 + 125) + " down c\n" +
+                               std::to_string(step18 + 400) + " up c\n";
     const int64_t at = 3480 + 125 * 20 + 5;
-    const SimRun run = RunSim(app, script, {"--play", "g.txt", "--until", std::to_string(at + 1), "--shot",
-                                            std::to_string(at) + ":" + (app / "play-field.png").string()});
+    const SimRun run = RunSim(app, script,
+                              {"--play", "g.txt", "--until", std::to_string(at + 1), "--shot",
+                               std::to_string(at) + ":" + (app / "play-field.png").string()});
     EXPECT_TRUE(run.Has(std::to_string(step18 + 10) + " judge GREAT 18 2"));
     ExpectSameAsGolden(app / "play-field.png", "play-field.png");
 }
@@ -250,12 +273,14 @@ TEST(Stage, GoldenPlayField) {
 TEST(Stage, GoldenResult) {
     const fs::path app = MakeAppDir("golden-result");
     WriteChart(app, "r.txt", "", "", "", "0,150\r\nZZXCVBZXCVBZXCVB..Z.X\r\n");
-    const SimRun probe = RunSim(app, "", {"--play", "r.txt", "--autoplay", "10", "--until", "30000"});
+    const SimRun probe =
+        RunSim(app, "", {"--play", "r.txt", "--autoplay", "10", "--until", "30000"});
     const auto result = probe.Lines("result");
     ASSERT_EQ(result.size(), 1u) << probe.Text();
     const int64_t at = TimeOf(result[0]) + 10;
-    RunSim(app, "", {"--play", "r.txt", "--autoplay", "10", "--until", std::to_string(at + 1), "--shot",
-                     std::to_string(at) + ":" + (app / "result.png").string()});
+    RunSim(app, "",
+           {"--play", "r.txt", "--autoplay", "10", "--until", std::to_string(at + 1), "--shot",
+            std::to_string(at) + ":" + (app / "result.png").string()});
     ExpectSameAsGolden(app / "result.png", "result.png");
 }
 

@@ -1,9 +1,9 @@
 // The step clock's arithmetic over many steps, with and without tempo changes.
+#include "play/step_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "play/step_clock.h"
 
 namespace korv {
 namespace {
@@ -54,7 +54,7 @@ TEST(StepClock, StepLengthAndGreatWindowAtEachTempo) {
 }
 
 TEST(StepClock, GreatWindowLimit) {
-    const std::pair<int32_t, int16_t> cases[] = {{75, 42}, {108, 60}, {125, 70}, {132, 74},
+    const std::pair<int32_t, int16_t> cases[] = {{75, 42},  {108, 60}, {125, 70}, {132, 74},
                                                  {133, 74}, {134, 75}, {250, 75}, {1000, 75}};
     for (auto [stepMs, window] : cases) EXPECT_EQ(GreatWindowFor(stepMs), window) << stepMs;
 }
@@ -92,7 +92,9 @@ TEST(StepClock, EntriesThatDoNotRiseAreNeverReached) {
         std::vector<std::pair<int16_t, int16_t>> list;
         int32_t lastBpm;
     } cases[] = {
-        {"a step at or before the previous change stops the list", {{0, 120}, {8, 200}, {8, 60}, {20, 90}}, 200},
+        {"a step at or before the previous change stops the list",
+         {{0, 120}, {8, 200}, {8, 60}, {20, 90}},
+         200},
         {"an entry naming step 0 at index 1", {{0, 120}, {0, 200}, {5, 60}}, 120},
         {"a falling step", {{0, 120}, {10, 200}, {5, 60}, {30, 90}}, 200},
         {"one entry plays the whole chart", {{77, 150}}, 150},

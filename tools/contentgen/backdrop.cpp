@@ -29,10 +29,10 @@
 //                                          (distances in half-widths)
 #include "backdrop.hpp"
 
-#include "random.hpp"
-
 #include <algorithm>
 #include <cmath>
+
+#include "random.hpp"
 
 namespace contentgen {
 
@@ -83,7 +83,8 @@ void paint_nebulae(Image& img, const SourceFile& src, std::uint64_t seed) {
         r->finish();
         for (int y = 0; y < img.h; ++y)
             for (int x = 0; x < img.w; ++x) {
-                auto n = static_cast<float>(fractal_noise(seed * 31 + 1000 + offset, x / scale, y / scale));
+                auto n = static_cast<float>(
+                    fractal_noise(seed * 31 + 1000 + offset, x / scale, y / scale));
                 float k = smoothstep(low, high, n);
                 img.add(x, y, color, k * k * strength);
             }
@@ -220,7 +221,8 @@ void paint_lanes(Image& img, const SourceFile& src, Lanes& lanes) {
                 double tx = lanes.line_x(i, 0.0) - lanes.vx, ty = -lanes.vy;
                 double len = std::sqrt(tx * tx + ty * ty);
                 double d = std::abs((cx - lanes.vx) * ty - (cy - lanes.vy) * tx) / len;
-                cover = std::max(cover, std::clamp(w * 0.5f + 0.5f - static_cast<float>(d), 0.0f, 1.0f));
+                cover = std::max(cover,
+                                 std::clamp(w * 0.5f + 0.5f - static_cast<float>(d), 0.0f, 1.0f));
                 float g = static_cast<float>(d) / (glow_width * (0.4f + 0.6f * depth));
                 halo = std::max(halo, std::exp(-g * g));
             }
@@ -249,7 +251,8 @@ void paint_rungs(Image& img, const SourceFile& src, const Lanes& lanes) {
                 if (cover <= 0.0f) continue;
                 double left = lanes.line_x(0, ry), right = lanes.line_x(lanes.count, ry);
                 for (int x = static_cast<int>(left); x <= static_cast<int>(right) + 1; ++x) {
-                    float edge = std::clamp(static_cast<float>(std::min(x + 1 - left, right - x)), 0.0f, 1.0f);
+                    float edge = std::clamp(static_cast<float>(std::min(x + 1 - left, right - x)),
+                                            0.0f, 1.0f);
                     img.add(x, y, color, cover * edge * k);
                 }
             }

@@ -1,11 +1,11 @@
 #include "image.hpp"
 
-#include "random.hpp"
-
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "random.hpp"
 
 namespace contentgen {
 
@@ -113,7 +113,8 @@ Image from_surface(SDL_Surface* s) {
     for (int y = 0; y < img.h; ++y) {
         const Uint8* row = base + static_cast<ptrdiff_t>(y) * rgb->pitch;
         for (int x = 0; x < img.w; ++x)
-            img.at(x, y) = Rgb{row[x * 3] / 255.0f, row[x * 3 + 1] / 255.0f, row[x * 3 + 2] / 255.0f};
+            img.at(x, y) =
+                Rgb{row[x * 3] / 255.0f, row[x * 3 + 1] / 255.0f, row[x * 3 + 2] / 255.0f};
     }
     return img;
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "sdl_handles.hpp"
-#include "source_file.hpp"
-
 #include <cstdint>
 #include <filesystem>
 #include <vector>
+
+#include "sdl_handles.hpp"
+#include "source_file.hpp"
 
 namespace contentgen {
 
 inline Rgb mix(Rgb a, Rgb b, float t) {
     return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-inline Rgb scale(Rgb a, float k) { return Rgb{a.r * k, a.g * k, a.b * k}; }
+inline Rgb scale(Rgb a, float k) {
+    return Rgb{a.r * k, a.g * k, a.b * k};
+}
 
 float smoothstep(float edge0, float edge1, float x);
 
@@ -40,7 +42,8 @@ struct Mask {
     std::vector<float> v;
 
     Mask() = default;
-    Mask(int width, int height) : w(width), h(height), v(static_cast<size_t>(width) * height, 0.0f) {}
+    Mask(int width, int height)
+        : w(width), h(height), v(static_cast<size_t>(width) * height, 0.0f) {}
     float& at(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
     float get(int x, int y) const {
         return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0f : v[static_cast<size_t>(y) * w + x];

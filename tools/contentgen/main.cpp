@@ -6,14 +6,6 @@
 // reads DIR/backdrop/backdrop.txt, DIR/title/title.txt and
 // DIR/sounds/sounds.txt, and writes OUT/data/bg08.jpg, OUT/data/title.png
 // and OUT/wav/NN.wav. The same sources always give byte-identical files.
-#include "backdrop.hpp"
-#include "image.hpp"
-#include "sdl_handles.hpp"
-#include "sounds.hpp"
-#include "source_file.hpp"
-#include "title.hpp"
-#include "wav_writer.hpp"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -23,6 +15,14 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "backdrop.hpp"
+#include "image.hpp"
+#include "sdl_handles.hpp"
+#include "sounds.hpp"
+#include "source_file.hpp"
+#include "title.hpp"
+#include "wav_writer.hpp"
 
 namespace fs = std::filesystem;
 using namespace contentgen;
@@ -45,10 +45,14 @@ bool parse_options(int argc, char** argv, Options& opt) {
         if (arg == "--help" || arg == "-h") return false;
         if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
         fs::path value = argv[++i];
-        if (arg == "--content") opt.content = value;
-        else if (arg == "--font") opt.font = value;
-        else if (arg == "--out") opt.out = value;
-        else throw UsageError("unknown option " + arg);
+        if (arg == "--content")
+            opt.content = value;
+        else if (arg == "--font")
+            opt.font = value;
+        else if (arg == "--out")
+            opt.out = value;
+        else
+            throw UsageError("unknown option " + arg);
     }
     if (opt.content.empty() || opt.font.empty() || opt.out.empty())
         throw UsageError("--content, --font and --out are all required");
@@ -59,7 +63,8 @@ bool parse_options(int argc, char** argv, Options& opt) {
 // nothing here needs a video or audio device, and build machines have none.
 struct Libraries {
     Libraries() {
-        if (TTF_Init() != 0) throw ContentError(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+        if (TTF_Init() != 0)
+            throw ContentError(std::string("cannot start SDL_ttf: ") + TTF_GetError());
         int wanted = IMG_INIT_JPG | IMG_INIT_PNG;
         if ((IMG_Init(wanted) & wanted) != wanted) {
             TTF_Quit();
@@ -85,7 +90,7 @@ void make_dir(const fs::path& dir) {
 // outputs untouched, and never a truncated file that the build would take
 // as up to date.
 class Staging {
-public:
+  public:
     fs::path stage(const fs::path& final_path) {
         fs::path part = final_path;
         part += ".part";
@@ -110,14 +115,15 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<fs::path, fs::path>> files_;
 };
 
 void run(const Options& opt) {
     if (!fs::is_directory(opt.content))
         throw ContentError(opt.content.string() + ": content folder not found");
-    if (!fs::is_regular_file(opt.font)) throw ContentError(opt.font.string() + ": font file not found");
+    if (!fs::is_regular_file(opt.font))
+        throw ContentError(opt.font.string() + ": font file not found");
 
     SourceFile backdrop_src = read_source_file(opt.content / "backdrop" / "backdrop.txt");
     SourceFile title_src = read_source_file(opt.content / "title" / "title.txt");
@@ -137,7 +143,8 @@ void run(const Options& opt) {
 
     // The title sits on the backdrop as the game decodes it, JPEG losses and all.
     SurfacePtr decoded(IMG_Load(backdrop_file.string().c_str()));
-    if (!decoded) throw ContentError(backdrop_file.string() + ": cannot read back: " + IMG_GetError());
+    if (!decoded)
+        throw ContentError(backdrop_file.string() + ": cannot read back: " + IMG_GetError());
     Image title = render_title(title_src, opt.font, from_surface(decoded.get()));
     save_png(title, staging.stage(data / "title.png"), backdrop.seed + 1);
 

@@ -7,7 +7,7 @@ namespace contentgen {
 // Own generator rather than <random> distributions: their output differs
 // between standard libraries, and the outputs must be byte-identical.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next() {
@@ -21,7 +21,7 @@ public:
     double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
     double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
 
-private:
+  private:
     std::uint64_t state_;
 };
 

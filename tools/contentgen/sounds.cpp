@@ -18,11 +18,11 @@
 //          band's sharpness
 #include "sounds.hpp"
 
-#include "random.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+
+#include "random.hpp"
 
 namespace contentgen {
 
@@ -41,7 +41,9 @@ struct Layer {
     double level = 1, detune = 0, cutoff = 10000, q = 1;
 };
 
-double ms_to_samples(double ms) { return ms * sample_rate / 1000.0; }
+double ms_to_samples(double ms) {
+    return ms * sample_rate / 1000.0;
+}
 
 double frequency_at(const Layer& l, double t_ms) {
     if (l.glide <= 0.0 || l.to == l.freq) return l.freq;
@@ -74,9 +76,12 @@ double band_limited(const std::string& wave, double phase, double freq, double c
     double sum = 0.0;
     for (int n = 1; n * freq < limit; ++n) {
         double amp = 0.0;
-        if (wave == "square") amp = (n % 2) ? 1.0 / n : 0.0;
-        else if (wave == "saw") amp = ((n % 2) ? 1.0 : -1.0) / n;
-        else if (wave == "triangle") amp = (n % 2) ? (((n / 2) % 2) ? -1.0 : 1.0) / (n * n) : 0.0;
+        if (wave == "square")
+            amp = (n % 2) ? 1.0 / n : 0.0;
+        else if (wave == "saw")
+            amp = ((n % 2) ? 1.0 : -1.0) / n;
+        else if (wave == "triangle")
+            amp = (n % 2) ? (((n / 2) % 2) ? -1.0 : 1.0) / (n * n) : 0.0;
         if (amp == 0.0) continue;
         double taper = std::cos(0.5 * pi * n * freq / limit);
         sum += amp * taper * taper * std::sin(2.0 * pi * n * phase);
@@ -207,8 +212,9 @@ std::vector<NamedSound> render_sounds(const SourceFile& src) {
             if (!sound) r.fail("a layer needs a sound item above it");
             Layer l = read_layer(r, static_cast<double>(mix.size()) * 1000.0 / sample_rate + 1e-6);
             // Each noise layer gets its own fixed seed from its position.
-            render_layer(l, mix, 0x5EED0000u + static_cast<std::uint64_t>(out.size()) * 64 +
-                                     static_cast<std::uint64_t>(layers));
+            render_layer(l, mix,
+                         0x5EED0000u + static_cast<std::uint64_t>(out.size()) * 64 +
+                             static_cast<std::uint64_t>(layers));
             ++layers;
         }
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "source_file.hpp"
-#include "wav_writer.hpp"
-
 #include <string>
 #include <vector>
+
+#include "source_file.hpp"
+#include "wav_writer.hpp"
 
 namespace contentgen {
 

@@ -11,11 +11,13 @@ namespace contentgen {
 namespace {
 
 bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -86,7 +88,9 @@ bool Record::has(const std::string& key) const {
     return false;
 }
 
-std::string Record::text(const std::string& key) const { return require(key).value; }
+std::string Record::text(const std::string& key) const {
+    return require(key).value;
+}
 
 double Record::number(const std::string& key, double min, double max) const {
     const std::string& v = require(key).value;

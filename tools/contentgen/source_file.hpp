@@ -11,7 +11,7 @@ namespace contentgen {
 // Raised for anything wrong with a source or an output; the message is
 // meant to be shown to the person editing the content as-is.
 class ContentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -39,7 +39,7 @@ struct Field {
 // Every getter marks its field as used so that finish() can reject typos,
 // which would otherwise be silently ignored and leave a default in place.
 class Record {
-public:
+  public:
     Record(std::string origin, int line, std::string kind, std::vector<Field> fields);
 
     const std::string& kind() const { return kind_; }
@@ -63,7 +63,7 @@ public:
 
     [[noreturn]] void fail(const std::string& message) const;
 
-private:
+  private:
     const Field* find(const std::string& key) const;
     const Field& require(const std::string& key) const;
 

@@ -26,12 +26,12 @@
 // Every key but text, size, top and fill may be left out.
 #include "title.hpp"
 
-#include "sdl_handles.hpp"
-
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "sdl_handles.hpp"
 
 namespace contentgen {
 
@@ -42,7 +42,8 @@ std::vector<Uint32> decode_utf8(const Record& r, const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) r.fail("text is not valid UTF-8");
+        if (extra < 0 || s.size() - i <= static_cast<size_t>(extra))
+            r.fail("text is not valid UTF-8");
         Uint32 cp = extra == 0 ? c : (c & (0x3Fu >> extra));
         for (int k = 1; k <= extra; ++k) {
             auto d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
@@ -74,7 +75,8 @@ Ink ink_of(const Mask& m) {
 }
 
 Mask glyph_mask(TTF_Font* font, Uint32 cp, const Record& r) {
-    if (!TTF_GlyphIsProvided32(font, cp)) r.fail("the font has no glyph for U+" + std::to_string(cp));
+    if (!TTF_GlyphIsProvided32(font, cp))
+        r.fail("the font has no glyph for U+" + std::to_string(cp));
     SurfacePtr raw(TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255}));
     if (!raw) r.fail(std::string("cannot render glyph: ") + TTF_GetError());
     SurfacePtr s(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_ARGB8888, 0));
@@ -191,7 +193,8 @@ Mask downsample(const Mask& big, int factor) {
         for (int x = 0; x < out.w; ++x) {
             float sum = 0.0f;
             for (int dy = 0; dy < factor; ++dy)
-                for (int dx = 0; dx < factor; ++dx) sum += big.get(x * factor + dx, y * factor + dy);
+                for (int dx = 0; dx < factor; ++dx)
+                    sum += big.get(x * factor + dx, y * factor + dy);
             out.at(x, y) = sum * norm;
         }
     return out;
@@ -200,7 +203,8 @@ Mask downsample(const Mask& big, int factor) {
 void draw_text(Image& img, const Record& r, const std::filesystem::path& font_file) {
     std::vector<Uint32> text = decode_utf8(r, r.text("text"));
     double size = r.number("size", 4, 200);
-    FontPtr font(TTF_OpenFont(font_file.string().c_str(), static_cast<int>(std::lround(size * oversample))));
+    FontPtr font(
+        TTF_OpenFont(font_file.string().c_str(), static_cast<int>(std::lround(size * oversample))));
     if (!font) r.fail(font_file.string() + ": cannot open font: " + TTF_GetError());
     TTF_SetFontStyle(font.get(), r.integer_or("bold", 0, 0, 1) ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
     TTF_SetFontHinting(font.get(), TTF_HINTING_NONE);
@@ -215,7 +219,8 @@ void draw_text(Image& img, const Record& r, const std::filesystem::path& font_fi
 
     int top = r.integer("top", -200, 200);
     double center_x = r.number_or("center-x", img.w * 0.5, -1000.0, 1000.0);
-    int ox = static_cast<int>(std::lround(center_x * oversample - (line_ink.left + line_ink.right + 1) * 0.5));
+    int ox = static_cast<int>(
+        std::lround(center_x * oversample - (line_ink.left + line_ink.right + 1) * 0.5));
     int oy = top * oversample - line_ink.top;
 
     Mask big(img.w * oversample, img.h * oversample);
@@ -261,7 +266,8 @@ void draw_text(Image& img, const Record& r, const std::filesystem::path& font_fi
         Mask s = blur(shifted(rim, shadow_x, shadow_y), shadow_blur);
         for (int y = 0; y < img.h; ++y)
             for (int x = 0; x < img.w; ++x)
-                img.blend(x, y, shadow_color, s.at(x, y) * shadow_strength * edge_window(img, x, y));
+                img.blend(x, y, shadow_color,
+                          s.at(x, y) * shadow_strength * edge_window(img, x, y));
     }
     if (rules.length > 0.0) draw_rules(img, rules, ink);
     if (outline > 0.0f)
@@ -290,7 +296,8 @@ void draw_text(Image& img, const Record& r, const std::filesystem::path& font_fi
 
 }  // namespace
 
-Image render_title(const SourceFile& src, const std::filesystem::path& font_file, const Image& backdrop) {
+Image render_title(const SourceFile& src, const std::filesystem::path& font_file,
+                   const Image& backdrop) {
     src.allow_kinds({"text"});
     if (backdrop.w < title_width || backdrop.h < title_backdrop_y + title_height)
         throw ContentError("backdrop is too small to lie under the title strip");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <filesystem>
+
 #include "image.hpp"
 #include "source_file.hpp"
-
-#include <filesystem>
 
 namespace contentgen {
 

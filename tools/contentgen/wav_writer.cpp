@@ -1,8 +1,8 @@
 #include "wav_writer.hpp"
 
-#include "source_file.hpp"
-
 #include <fstream>
+
+#include "source_file.hpp"
 
 namespace contentgen {
 
@@ -53,7 +53,8 @@ std::vector<std::uint8_t> encode_wav(const PcmSound& sound) {
 void write_wav(const PcmSound& sound, const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes = encode_wav(sound);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw ContentError(path.string() + ": cannot write");
 }

@@ -1,14 +1,14 @@
 // Checks of the content generator's pieces that a picture review would not
 // catch: source parsing, the WAV byte layout and the sound levels.
-#include "../sounds.hpp"
-#include "../source_file.hpp"
-#include "../wav_writer.hpp"
-
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
+
+#include "../sounds.hpp"
+#include "../source_file.hpp"
+#include "../wav_writer.hpp"
 
 using namespace contentgen;
 
@@ -58,11 +58,15 @@ void parses_items_with_comments_colours_and_continuations() {
 }
 
 void rejects_bad_sources_with_line_numbers() {
-    check(contains(error_of([] { parse_source_text("t.txt", "glow x=1\n  y=2 x=3\n"); }), "t.txt:2"),
-          "repeated key reported on its line");
-    check(!error_of([] { parse_source_text("t.txt", "  x=1\n"); }).empty(), "continuation without an item");
-    check(!error_of([] { parse_source_text("t.txt", "glow x=\"open\n"); }).empty(), "unterminated quote");
-    check(!error_of([] { parse_source_text("t.txt", "glow justaword\n"); }).empty(), "field without '='");
+    check(
+        contains(error_of([] { parse_source_text("t.txt", "glow x=1\n  y=2 x=3\n"); }), "t.txt:2"),
+        "repeated key reported on its line");
+    check(!error_of([] { parse_source_text("t.txt", "  x=1\n"); }).empty(),
+          "continuation without an item");
+    check(!error_of([] { parse_source_text("t.txt", "glow x=\"open\n"); }).empty(),
+          "unterminated quote");
+    check(!error_of([] { parse_source_text("t.txt", "glow justaword\n"); }).empty(),
+          "field without '='");
 
     SourceFile f = parse_source_text("t.txt", "a\nglow x=1 strenght=2\n");
     const Record& glow = f.only("glow");
@@ -75,7 +79,8 @@ void rejects_bad_sources_with_line_numbers() {
 
     SourceFile g = parse_source_text("t.txt", "glow c=#12345 d=12x e=\"0:#000000\"\n");
     check(!error_of([&] { g.only("glow").color("c"); }).empty(), "short colour");
-    check(!error_of([&] { g.only("glow").number("d", 0, 100); }).empty(), "trailing junk in number");
+    check(!error_of([&] { g.only("glow").number("d", 0, 100); }).empty(),
+          "trailing junk in number");
     check(!error_of([&] { g.only("glow").gradient("e"); }).empty(), "one-stop gradient");
 }
 
@@ -103,14 +108,17 @@ void encodes_canonical_wav() {
     s.samples = {1, -2, 0x1234, -32768};
     std::vector<std::uint8_t> b = encode_wav(s);
     check(b.size() == 44 + 8, "file size");
-    check(std::string(b.begin(), b.begin() + 4) == "RIFF" && std::string(b.begin() + 8, b.begin() + 16) == "WAVEfmt ",
+    check(std::string(b.begin(), b.begin() + 4) == "RIFF" &&
+              std::string(b.begin() + 8, b.begin() + 16) == "WAVEfmt ",
           "chunk tags");
     check(u32_at(b, 4) == b.size() - 8, "RIFF size");
     check(u16_at(b, 20) == 1 && u16_at(b, 22) == 2, "PCM, two channels");
     check(u32_at(b, 24) == 44100 && u32_at(b, 28) == 44100 * 4, "rates");
     check(u16_at(b, 32) == 4 && u16_at(b, 34) == 16, "block align, bits");
-    check(std::string(b.begin() + 36, b.begin() + 40) == "data" && u32_at(b, 40) == 8, "data chunk");
-    check(u16_at(b, 44) == 1 && u16_at(b, 46) == 0xFFFE && u16_at(b, 48) == 0x1234 && u16_at(b, 50) == 0x8000,
+    check(std::string(b.begin() + 36, b.begin() + 40) == "data" && u32_at(b, 40) == 8,
+          "data chunk");
+    check(u16_at(b, 44) == 1 && u16_at(b, 46) == 0xFFFE && u16_at(b, 48) == 0x1234 &&
+              u16_at(b, 50) == 0x8000,
           "little-endian two's complement samples");
 }
 
@@ -135,38 +143,43 @@ void renders_sounds_at_their_peak_without_clicks() {
         for (std::int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
         int wanted = static_cast<int>(std::lround(std::pow(10.0, peaks_db[i] / 20.0) * 32767.0));
         check(std::abs(peak - wanted) <= 1, sounds[i].name + " peak level");
-        check(!s.empty() && std::abs(s.front()) < 200 && s.back() == 0, sounds[i].name + " starts and ends quietly");
+        check(!s.empty() && std::abs(s.front()) < 200 && s.back() == 0,
+              sounds[i].name + " starts and ends quietly");
     }
     std::vector<NamedSound> again = render_sounds(parse_source_text("s.txt", sound_source));
     bool same = again.size() == sounds.size();
-    for (size_t i = 0; same && i < sounds.size(); ++i) same = again[i].pcm.samples == sounds[i].pcm.samples;
+    for (size_t i = 0; same && i < sounds.size(); ++i)
+        same = again[i].pcm.samples == sounds[i].pcm.samples;
     check(same, "rendering is repeatable");
 }
 
 void rejects_bad_sounds() {
     std::string base = sound_source;
     check(contains(error_of([&] {
-              std::string s = base;
-              s.replace(s.find("name=03"), 7, "name=04");
-              render_sounds(parse_source_text("s.txt", s));
-          }),
+                       std::string s = base;
+                       s.replace(s.find("name=03"), 7, "name=04");
+                       render_sounds(parse_source_text("s.txt", s));
+                   }),
                    "needs a sound named 03"),
           "a missing game sound");
     check(contains(error_of([&] {
-              render_sounds(parse_source_text("s.txt", base + "sound name=05 length=10 peak=-6\n"));
-          }),
+                       render_sounds(
+                           parse_source_text("s.txt", base + "sound name=05 length=10 peak=-6\n"));
+                   }),
                    "no layers"),
           "a sound without layers");
     check(contains(error_of([&] {
-              render_sounds(parse_source_text(
-                  "s.txt", base + "sound name=05 length=10 peak=-6\nlayer wave=sine start=5 length=10 freq=500 "
-                                  "attack=1 decay=1 release=1\n"));
-          }),
+                       render_sounds(parse_source_text(
+                           "s.txt", base + "sound name=05 length=10 peak=-6\nlayer wave=sine "
+                                           "start=5 length=10 freq=500 "
+                                           "attack=1 decay=1 release=1\n"));
+                   }),
                    "ends after"),
           "a layer running past its sound");
     check(contains(error_of([&] {
-              render_sounds(parse_source_text("s.txt", base + "sound name=01 length=10 peak=-6\n"));
-          }),
+                       render_sounds(
+                           parse_source_text("s.txt", base + "sound name=01 length=10 peak=-6\n"));
+                   }),
                    "already exists"),
           "a repeated name");
 }
