@@ -169,6 +169,26 @@ TEST(Stage, EscapeQuitsFreePlayOnlyAndLeavesNoResult) {
     EXPECT_EQ(course.Lines("result").size(), 1u);
 }
 
+TEST(Stage, CloseDuringPlayIsAnsweredAtTheNextStepAndLeavesNoResult) {
+    const fs::path app = MakeAppDir("close-play");
+    WriteChart(app, "c.txt", "", "", "", "0,120\r\n" + std::string(60, '.') + "\r\n");
+    const SimRun run = RunSim(app, "5000 close\n", {"--play", "c.txt", "--until", "60000"});
+    EXPECT_EQ(run.exitCode, 0);
+    // Play lets window events through once a step: the first step at or after 5000.
+    int64_t answered = 0;
+    for (const std::string& l : run.Lines("step"))
+        if (TimeOf(l) >= 5000) {
+            answered = TimeOf(l);
+            break;
+        }
+    ASSERT_GT(answered, 0);
+    EXPECT_LT(answered - 5000, 125);
+    EXPECT_TRUE(run.Has(std::to_string(answered) + " mci stop midifile "))
+        << "the music stops first";
+    EXPECT_EQ(run.lines.back(), std::to_string(answered) + " exit 0");
+    EXPECT_TRUE(run.Lines("result").empty());
+}
+
 TEST(Stage, NotesOnTheLastTwoStepsAreNeverMissedButCountAsBad) {
     const fs::path app = MakeAppDir("last");
     WriteChart(app, "n.txt", "", "", "", "0,120\r\n..........ZX\r\n");
