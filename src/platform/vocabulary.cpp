@@ -59,6 +59,18 @@ std::string AppDir(Platform& p) {
     return AppDirFrom(p.ExecutableDir());
 }
 
+bool IsInsideDataDir(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) slash = name.size();
+        if (slash - start == 2 && name.compare(start, 2, "..") == 0) return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
 void LoadBackdrop(Platform& p, const std::string& dataDir) {
     const PictureLoadResult r = p.LoadPicture(SurfaceId::PicBG, dataDir + "bg08.jpg");
     if (!r.ok) throw RuntimeError(r.errorNumber, r.description);

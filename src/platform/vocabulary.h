@@ -30,6 +30,11 @@ int WaitForPress(Platform& p, std::initializer_list<int> keyCodes);
 std::string AppDir(Platform& p);
 std::string AppDirFrom(const std::string& executableDir);
 
+// Names that the song table or a chart gives are files inside the data
+// folder: an absolute name, or one that climbs out with "..", counts as a
+// missing file.
+bool IsInsideDataDir(const std::string& name);
+
 // Loads dataDir + "bg08.jpg" into PicBG; a failure throws RuntimeError.
 void LoadBackdrop(Platform& p, const std::string& dataDir);
 // Loads dataDir + "bg08.jpg" into PicBG and copies it over the whole window.

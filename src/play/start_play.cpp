@@ -161,19 +161,6 @@ void StepBegan(Game& g) {
 
 }  // namespace
 
-bool IsInsideDataDir(const std::string& name) {
-    if (name.empty() || name[0] == '/') return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = name.find('/', start);
-        if (name.compare(start, slash == std::string::npos ? std::string::npos : slash - start,
-                         "..") == 0)
-            return false;
-        if (slash == std::string::npos) return true;
-        start = slash + 1;
-    }
-}
-
 void StartPlay(Game& g) {
     Platform& p = g.platform;
     PlayState& s = g.play;

@@ -15,9 +15,6 @@ struct Game;
 void StartPlay(Game& g);
 void PlayLoop(Game& g);
 
-// Names from a chart header are files inside the data folder: an absolute
-// name or one that climbs out with ".." counts as missing.
-bool IsInsideDataDir(const std::string& name);
 // Milliseconds from tick `from` to tick `to` on the wrapping 32-bit counter.
 inline int32_t TickDiff(uint32_t to, int32_t from) {
     return static_cast<int32_t>(to - static_cast<uint32_t>(from));

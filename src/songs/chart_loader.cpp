@@ -8,26 +8,13 @@
 
 #include "app/game.h"
 #include "platform/errors.h"
+#include "platform/vocabulary.h"
 
 namespace korv {
 
 namespace {
 
 enum class FileRead { Ok, Missing, Unreadable, NoHandle };
-
-// A name from the song table or a chart names a file inside the data folder;
-// one that is absolute or climbs out with ".." counts as missing.
-bool StaysInDataDir(const std::string& name) {
-    if (name.empty() || name.front() == '/') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos) slash = name.size();
-        if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
-        start = slash + 1;
-    }
-    return true;
-}
 
 FileRead ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
@@ -192,7 +179,7 @@ bool ReadThroughTempFile(Game& g, const std::string& name, std::string_view line
 bool LoadChart(Game& g, const std::string& name) {
     std::string bytes;
     const FileRead read =
-        StaysInDataDir(name) ? ReadWholeFile(g.DataDir + name, bytes) : FileRead::Missing;
+        IsInsideDataDir(name) ? ReadWholeFile(g.DataDir + name, bytes) : FileRead::Missing;
     if (read == FileRead::NoHandle) NoFileHandle(g);
     g.chart.ChartFile = name;
     if (read == FileRead::Missing) return Refuse(g, name, {ChartError::MissingFile});
