@@ -10,6 +10,10 @@
 // its step is scheduled to begin (OFFSET may be negative) and releases it 20 ms
 // later.
 //
+// Without --until, a run whose script has run out stops like a timeout ten
+// minutes of virtual time after its last scripted event, when the game can
+// only be waiting for keys that never come.
+//
 // Exit code 0 when the game ended by itself, 3 when --until stopped it, 1 when
 // the runner itself failed; a failure that ended the game gives the game's own
 // code.

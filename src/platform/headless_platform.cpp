@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "platform/picture_writer.h"
@@ -55,9 +56,16 @@ std::string HeadlessPlatform::Relative(const std::string& path) const {
     return path;
 }
 
+int64_t HeadlessPlatform::StopTime() const {
+    if (options_.untilMs >= 0) return options_.untilMs;
+    if (nextEvent_ < options_.script.size()) return INT64_MAX;
+    return lastEventAt_ + options_.quietLimitMs;
+}
+
 void HeadlessPlatform::MoveClockTo(int64_t t) {
-    const bool timesOut = options_.untilMs >= 0 && t >= options_.untilMs;
-    if (timesOut) t = options_.untilMs;
+    const int64_t stop = StopTime();
+    const bool timesOut = t >= stop;
+    if (timesOut) t = stop;
     while (nextShot_ < options_.shots.size() &&
            (options_.shots[nextShot_].first < t ||
             (timesOut && options_.shots[nextShot_].first <= t))) {
@@ -89,6 +97,7 @@ void HeadlessPlatform::TakeDueEvents() {
     const auto& script = options_.script;
     for (; nextEvent_ < script.size() && script[nextEvent_].at <= now_; ++nextEvent_) {
         const ScriptEvent& e = script[nextEvent_];
+        lastEventAt_ = e.at;
         switch (e.kind) {
             case ScriptEvent::Kind::Down:
                 KeyPressed(e.keyCode);

@@ -20,9 +20,12 @@ namespace korv {
 struct RunnerTimeout {};
 
 struct HeadlessOptions {
-    std::string appDir;                                  // plays the executable's folder
-    std::vector<ScriptEvent> script;                     // in time order
-    int64_t untilMs = -1;                                // stop the run here; -1 for never
+    std::string appDir;               // plays the executable's folder
+    std::vector<ScriptEvent> script;  // in time order
+    int64_t untilMs = -1;             // stop the run here; -1 for no set time
+    // Without untilMs, a run whose script has run out stops this long after
+    // its last event: the game can then only wait for keys that never come.
+    int64_t quietLimitMs = 10 * 60 * 1000;
     std::vector<std::pair<int64_t, std::string>> shots;  // window image at MS to FILE
     uint32_t tickBase = 0;                               // what the tick counter reads at time 0
     bool audio = true;                                   // the mixer on SDL's dummy driver
@@ -70,12 +73,14 @@ class HeadlessPlatform : public Platform {
     std::ostream& Line();
     std::string Relative(const std::string& path) const;
     void MoveClockTo(int64_t t);
+    int64_t StopTime() const;
     void TakeDueEvents();
 
     HeadlessOptions options_;
     std::ostream& out_;
     int64_t now_ = 0;
     size_t nextEvent_ = 0;
+    int64_t lastEventAt_ = 0;
     size_t nextShot_ = 0;
     bool closeRequested_ = false;
     bool windowShown_ = false;

@@ -33,6 +33,15 @@ TEST(Startup, SplashThenTitleAfterThreeSeconds) {
     EXPECT_EQ(run.exitCode, 3);
 }
 
+TEST(Startup, WithoutAnEndTimeARunStopsTenMinutesAfterItsScriptRanOut) {
+    const SimRun menu = RunSim(MakeAppDir("quiet"), "3100 tap c\n");
+    EXPECT_EQ(menu.exitCode, 3);
+    EXPECT_EQ(menu.lines.back(), std::to_string(3140 + 600000) + " timeout")
+        << "from the tap's release";
+    const SimRun idle = RunSim(MakeAppDir("quiet-empty"), "");
+    EXPECT_EQ(idle.lines.back(), "600000 timeout");
+}
+
 TEST(Startup, KeysDuringTheSplashDoNotShortenIt) {
     const SimRun run = RunSim(MakeAppDir("splash-keys"), "500 tap v\n1000 tap z\n1500 tap esc\n",
                               {"--until", "3100"});
