@@ -4,8 +4,8 @@
 
 namespace korv {
 
-// The course and free play need the chart player, which is not built yet:
-// choosing either returns to the title menu.
+// The course and free-play flow (song selection, stages, unlocks) is not
+// built yet: choosing either returns to the title menu.
 void RunGameMode(Game&) {}
 
 }  // namespace korv

@@ -37,17 +37,14 @@ namespace {
 constexpr int kRunnerFailure = 1;
 constexpr int kTimedOut = 3;
 
-bool ParseMs(std::string_view text, int64_t& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= 0;
-}
-
 constexpr int64_t kAutoplayHoldMs = 20;
 
 bool ParseInt(std::string_view text, int64_t& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
+
+bool ParseMs(std::string_view text, int64_t& out) { return ParseInt(text, out) && out >= 0; }
 
 // Presses the lane key of every note at its step's scheduled beginning plus
 // offset. A step's beginning is known once the step before it has begun, so
