@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/headless_platform.h"
 #include "play/render_step.h"
 #include "play/step_clock.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/game.h"
 #include "app/program.h"
+#include "game/game.h"
 #include "measure.h"
 #include "platform/sdl_platform.h"
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             // Most notes go unhit here; a full gauge keeps the stage running its course.
             game.play.Gauge = 100;
             // Leave at the end of the chart instead of waiting on the result screen.
-            if (game.play.Step == game.chart.StepCount) game.play.AbortState = 1;
+            if (game.play.Step == game.chart.StepCount) game.play.AbortState = korv::kAbortQuit;
         };
     };
     const int code = korv::RunProgram(platform, options);

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/headless_platform.h"
 #include "songs/chart_loader.h"
 

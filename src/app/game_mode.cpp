@@ -1,6 +1,6 @@
 #include "app/game_mode.h"
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace korv {
 

@@ -4,7 +4,7 @@ namespace korv {
 
 struct Game;
 
-// One visit to the course (GameMode 0) or to free play (GameMode 1).
+// One visit to the course (kModeCourse) or to free play (kModeFreePlay).
 void RunGameMode(Game& g);
 
 }  // namespace korv

@@ -2,15 +2,16 @@
 
 #include <chrono>
 
-#include "app/game.h"
 #include "app/game_mode.h"
 #include "app/title_menu.h"
+#include "game/game.h"
 #include "platform/errors.h"
 #include "platform/music.h"
 #include "platform/vbmp3.h"
 #include "platform/vocabulary.h"
 #include "records/record_screens.h"
 #include "records/save_data.h"
+#include "songs/song_table.h"
 
 namespace korv {
 
@@ -70,25 +71,25 @@ void Main(Game& g) {
     ShowSplash(g);
 
     for (;;) {
-        g.flow.GameMode = 0;
+        g.flow.GameMode = kModeCourse;
         TitleMenu(g);
         switch (g.flow.GameMode) {
-            case 0:
+            case kModeCourse:
                 g.flow.Stage = 1;
                 g.flow.CourseTotal = 0;
                 g.flow.CourseCodes.clear();
                 RunGameMode(g);
                 break;
-            case 1:
+            case kModeFreePlay:
                 RunGameMode(g);
                 break;
-            case 2:
+            case kModeRanking:
                 ShowRanking(g);
                 break;
-            case 3:
+            case kModeRecords:
                 ShowRecords(g);
                 break;
-            case 4:
+            case kModeExit:
                 ExitItem(g);
         }
     }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/game.h"
 #include "app/main_flow.h"
+#include "game/game.h"
 #include "platform/errors.h"
 #include "records/save_data.h"
 

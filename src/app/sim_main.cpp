@@ -26,8 +26,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/game.h"
 #include "app/program.h"
+#include "game/game.h"
 #include "platform/executable_dir.h"
 #include "platform/headless_platform.h"
 #include "play/start_play.h"
@@ -44,7 +44,9 @@ bool ParseInt(std::string_view text, int64_t& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool ParseMs(std::string_view text, int64_t& out) { return ParseInt(text, out) && out >= 0; }
+bool ParseMs(std::string_view text, int64_t& out) {
+    return ParseInt(text, out) && out >= 0;
+}
 
 // Presses the lane key of every note at its step's scheduled beginning plus
 // offset. A step's beginning is known once the step before it has begun, so

@@ -1,7 +1,7 @@
 #include "app/single_stage.h"
 
-#include "app/game.h"
 #include "app/main_flow.h"
+#include "game/game.h"
 #include "play/start_play.h"
 #include "songs/chart_loader.h"
 
@@ -9,7 +9,7 @@ namespace korv {
 
 void PlaySingleStage(Game& g, const SingleStage& stage) {
     StartUp(g);
-    g.flow.GameMode = stage.freePlay ? 1 : 0;
+    g.flow.GameMode = stage.freePlay ? kModeFreePlay : kModeCourse;
     g.flow.Stage = 1;
     g.flow.CourseTotal = 0;
     g.flow.CourseCodes.clear();

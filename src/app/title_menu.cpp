@@ -1,6 +1,8 @@
 #include "app/title_menu.h"
 
-#include "app/game.h"
+#include <iterator>
+
+#include "game/game.h"
 #include "platform/vocabulary.h"
 
 namespace korv {
@@ -8,7 +10,8 @@ namespace korv {
 namespace {
 
 constexpr const char* kItems[] = {"NORMAL MODE", "FREE MODE", "RANKING", "RECORD", "EXIT"};
-constexpr int kItemCount = 5;
+constexpr int kItemCount = kModeCount;
+static_assert(std::size(kItems) == kItemCount, "one item for each mode");
 constexpr int kCursorX = 70;
 constexpr int kItemX = 100;
 
@@ -52,7 +55,7 @@ void TitleMenu(Game& g) {
     p.SetFontSize(12);
     p.Locate(25, 290);
     p.PrintLine("PRESENTED BY QUESSIM SOFT 2007");
-    g.flow.GameMode = 0;
+    g.flow.GameMode = kModeCourse;
     DrawCursor(p, 0);
     p.Refresh();
 

@@ -5,7 +5,7 @@ namespace korv {
 struct Game;
 
 // Draws the title screen and lets the player choose an item; leaves its index
-// (0..4) in GameMode.
+// (kModeCourse .. kModeExit, in menu order) in GameMode.
 void TitleMenu(Game& g);
 
 }  // namespace korv

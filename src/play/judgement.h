@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "play/play_state.h"
+#include "game/play_state.h"
 
 namespace korv {
 

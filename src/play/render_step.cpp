@@ -1,6 +1,6 @@
 #include "play/render_step.h"
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/vocabulary.h"
 #include "play/start_play.h"
 #include "play/step_clock.h"
@@ -68,7 +68,7 @@ void RenderStep(Game& g) {
     PrintAt(p, 224, 296, "BPM:" + std::to_string(s.CurrentBpm));
 
     p.OutlineBox(SurfaceId::Window, 8, 25, 309, 30, kWhite);
-    if (s.Gauge == 0) s.AbortState = 2;
+    if (s.Gauge == 0) s.AbortState = kAbortFailed;
     p.FillBox(SurfaceId::Window, 8, 26, 8 + 3 * s.Gauge, 29, kWhite);
     p.Refresh();
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/music.h"
 #include "platform/vocabulary.h"
 

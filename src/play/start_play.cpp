@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/errors.h"
 #include "platform/music.h"
 #include "platform/vbmp3.h"
@@ -140,7 +140,7 @@ void ResetPlayState(PlayState& s, const ChartBuffers& chart) {
     InitialTiming(s, chart);
     s.Score = s.Combo = s.MaxCombo = 0;
     s.GreatCount = s.GoodCount = s.OkCount = s.BadCount = 0;
-    s.AbortState = 0;
+    s.AbortState = kAbortRunning;
     s.GaugeCarry = 0;
     s.JudgeText.clear();
     s.Gauge = 24;
@@ -187,7 +187,7 @@ void PlayLoop(Game& g) {
     PlayState& s = g.play;
     StepBegan(g);
     for (;;) {
-        if (s.Step >= g.chart.StepCount || s.AbortState != 0) break;
+        if (s.Step >= g.chart.StepCount || s.AbortState != kAbortRunning) break;
         if (TickDiff(p.TickCount(), s.StepStart) >= s.StepMs) {
             AdvanceStep(s);
             RenderStep(g);
@@ -196,22 +196,23 @@ void PlayLoop(Game& g) {
         }
         PollLaneKeys(g);
         JudgeInput(g);
-        if (g.flow.GameMode == 1 && p.AsyncKeyState(kKeyEscape) && s.AbortState == 0)
-            s.AbortState = 1;
+        if (g.flow.GameMode == kModeFreePlay && p.AsyncKeyState(kKeyEscape) &&
+            s.AbortState == kAbortRunning)
+            s.AbortState = kAbortQuit;
         // Sleep until a key comes, for a millisecond at most and never past
         // the next step's beginning.
         const int32_t untilNextStep = s.StepMs - TickDiff(p.TickCount(), s.StepStart);
         if (untilNextStep > 0) p.PollInput(std::min<int32_t>(1, untilNextStep));
     }
 
-    if (s.AbortState == 0) {
+    if (s.AbortState == kAbortRunning) {
         ShowResult(g);
         return;
     }
     PlayMidi(p, "");
     vbmp3_stop(p);
     Wait(p, 1000);
-    if (s.AbortState == 2) ShowFailed(g);
+    if (s.AbortState == kAbortFailed) ShowFailed(g);
 }
 
 }  // namespace korv

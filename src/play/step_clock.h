@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "play/play_state.h"
-#include "songs/chart_buffers.h"
+#include "game/chart_buffers.h"
+#include "game/play_state.h"
 
 namespace korv {
 

@@ -1,6 +1,6 @@
 #include "records/record_screens.h"
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace korv {
 

@@ -1,6 +1,6 @@
 #include "records/save_data.h"
 
-#include "app/game.h"
+#include "game/game.h"
 
 namespace korv {
 

@@ -54,7 +54,7 @@
 #include <string_view>
 #include <vector>
 
-#include "songs/chart_buffers.h"
+#include "game/chart_buffers.h"
 
 namespace korv {
 

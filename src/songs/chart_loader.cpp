@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "app/game.h"
+#include "game/game.h"
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "app/game.h"
 #include "app/main_flow.h"
+#include "game/game.h"
 #include "media_support.h"
 #include "platform/errors.h"
 #include "platform/headless_platform.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "../platform/test_platform.h"
-#include "app/game.h"
+#include "game/game.h"
 #include "play/step_clock.h"
 
 namespace korv {

@@ -4,8 +4,9 @@
 #include <sstream>
 
 #include "../platform/test_platform.h"
-#include "app/game.h"
+#include "game/game.h"
 #include "play/result_screens.h"
+#include "songs/song_table.h"
 
 namespace korv {
 namespace {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "../app/sim_run.h"
-#include "app/game.h"
 #include "app/program.h"
+#include "game/game.h"
 #include "platform/headless_platform.h"
 #include "platform/picture_decoder.h"
 

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <vector>
 
-#include "app/game.h"
 #include "chart_test_util.h"
+#include "game/game.h"
 #include "platform/errors.h"
 #include "platform/headless_platform.h"
 

@@ -7,26 +7,14 @@
 #include <random>
 #include <string>
 
+#include "game/chart_buffers.h"
+#include "game/flow_state.h"
+#include "game/play_state.h"
+#include "game/product.h"
+#include "game/song_data.h"
 #include "platform/platform.h"
-#include "play/play_state.h"
-#include "songs/chart_buffers.h"
-#include "songs/song_table.h"
 
 namespace korv {
-
-inline constexpr const char* kProductTitle = "Lumo Korvanthe Q.D.R.";
-inline constexpr const char* kVersion = "1.00";
-// The caption of the game's message boxes.
-inline constexpr const char* kAppTitle = "Lumo Korvanthe Q.D.R.";
-
-// What the title menu chose and the course in progress.
-struct FlowState {
-    int16_t GameMode = 0;  // 0 course, 1 free play, 2 ranking, 3 records, 4 exit
-    int16_t Stage = 0;
-    int32_t CourseTotal = 0;
-    std::string CourseCodes;
-    int16_t SelectedSong = 0;  // row of Songs chosen for the stage
-};
 
 struct Game {
     explicit Game(Platform& p) : platform(p) {}

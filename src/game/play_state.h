@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "songs/chart_buffers.h"
+#include "game/chart_buffers.h"
 
 namespace korv {
+
+// The values of AbortState.
+inline constexpr int16_t kAbortRunning = 0;  // running, or ran to the chart's end
+inline constexpr int16_t kAbortQuit = 1;     // left by Escape in free play
+inline constexpr int16_t kAbortFailed = 2;   // the gauge emptied
 
 struct PlayState {
     // Notes still to be judged: 0 empty, 1..5 lane. Judging or missing a note clears it.
@@ -35,8 +40,8 @@ struct PlayState {
     int16_t GaugeCarry = 0;  // fifths of a gauge point, 0..4
     std::string JudgeText;
     int32_t JudgeTime = 0;
-    int16_t JudgeLane = -1;             // lane index 0..4 of the last judgement
-    int16_t AbortState = 0;             // 0 running or completed, 1 quit by Escape, 2 failed
+    int16_t JudgeLane = -1;  // lane index 0..4 of the last judgement
+    int16_t AbortState = kAbortRunning;
     int16_t PressedLane = 0;            // lane newly pressed in the last poll, 0 for none
     std::array<uint8_t, 6> KeyLatch{};  // per game key; lives across stages
 
