@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "gfx/picture_writer.h"
+#include "media/audio_device.h"
+#include "media/midi_synth.h"
+#include "media/music.h"
+#include "media/vbmp3.h"
 #include "platform/headless_platform.h"
-#include "platform/midi_synth.h"
-#include "platform/music.h"
-#include "platform/picture_writer.h"
-#include "platform/vbmp3.h"
 
 namespace {
 

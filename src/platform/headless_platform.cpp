@@ -1,12 +1,11 @@
 #include "platform/headless_platform.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 
-#include "platform/picture_writer.h"
+#include "gfx/picture_writer.h"
+#include "media/sound_system.h"
 
 namespace korv {
 
@@ -41,7 +40,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options, std::ostream& transc
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
-    ShutdownAudio();
+    Sound().Close();
     out_.flush();
 }
 
@@ -88,11 +87,6 @@ void HeadlessPlatform::FinishShots() {
     }
 }
 
-void HeadlessPlatform::Advance(int64_t ms) {
-    MoveClockTo(now_ + ms);
-    TakeDueEvents();
-}
-
 void HeadlessPlatform::TakeDueEvents() {
     const auto& script = options_.script;
     for (; nextEvent_ < script.size() && script[nextEvent_].at <= now_; ++nextEvent_) {
@@ -106,7 +100,7 @@ void HeadlessPlatform::TakeDueEvents() {
                 KeyReleased(e.keyCode);
                 break;
             case ScriptEvent::Kind::Close:
-                closeRequested_ = true;
+                RequestClose();
                 break;
         }
     }
@@ -126,23 +120,14 @@ void HeadlessPlatform::PollInput(int maxBlockMs) {
     TakeDueEvents();
 }
 
-void HeadlessPlatform::PumpEvents(int maxBlockMs) {
+void HeadlessPlatform::TakeEvents(int maxBlockMs) {
     PollInput(maxBlockMs);
-    ++pumpCount_;
-    if (closeRequested_) {
-        closeRequested_ = false;
-        RunCloseHandler();
-    }
 }
 
 void HeadlessPlatform::ShowWindow(int, int) {
-    windowShown_ = true;
-    if (options_.audio) {
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-        // Most runs never reach a MIDI song; those that do wait for the
-        // soundfont on the wall clock only, not on the virtual one.
-        InitAudio(SoundFontLoading::OnFirstSong);
-    }
+    // Most runs never reach a MIDI song; those that do wait for the
+    // soundfont on the wall clock only, not on the virtual one.
+    if (options_.audio) Sound().Open(SoundFontLoading::OnFirstSong, AudioOutput::Dummy);
 }
 
 void HeadlessPlatform::SetCaption(const std::string& text) {

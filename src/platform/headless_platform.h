@@ -37,7 +37,6 @@ class HeadlessPlatform : public Platform {
     ~HeadlessPlatform() override;
 
     uint32_t TickCount() override { return options_.tickBase + static_cast<uint32_t>(now_); }
-    void PumpEvents(int maxBlockMs) override;
     void PollInput(int maxBlockMs) override;
     std::string ExecutableDir() override { return options_.appDir; }
     void ShowWindow(int w, int h) override;
@@ -53,15 +52,16 @@ class HeadlessPlatform : public Platform {
     void ScheduleKey(int64_t atMs, bool down, int keyCode);
 
     int64_t Now() const { return now_; }
-    // Moves the clock without the game asking, for tests.
-    void Advance(int64_t ms);
     // Writes the shots whose time has not come yet with the final image.
     void FinishShots();
     std::ostream& Transcript() { return Line(); }
-    int pumpCount() const { return pumpCount_; }
-    bool windowShown() const { return windowShown_; }
 
   protected:
+    void TakeEvents(int maxBlockMs) override;
+    // Moves the clock to t and takes the script's events that have come due
+    // meanwhile, as if the game had been busy that long.
+    void MoveClockTo(int64_t t);
+    void TakeDueEvents();
     void OnPrint(int x, int y, int points, Color c, std::string_view text) override;
     void OnFill(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
     void OnOutline(SurfaceId target, int x1, int y1, int x2, int y2, Color c) override;
@@ -72,9 +72,7 @@ class HeadlessPlatform : public Platform {
   private:
     std::ostream& Line();
     std::string Relative(const std::string& path) const;
-    void MoveClockTo(int64_t t);
     int64_t StopTime() const;
-    void TakeDueEvents();
 
     HeadlessOptions options_;
     std::ostream& out_;
@@ -82,9 +80,6 @@ class HeadlessPlatform : public Platform {
     size_t nextEvent_ = 0;
     int64_t lastEventAt_ = 0;
     size_t nextShot_ = 0;
-    bool closeRequested_ = false;
-    bool windowShown_ = false;
-    int pumpCount_ = 0;
     std::string caption_;
 };
 

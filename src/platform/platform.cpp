@@ -4,13 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/audio_device.h"
-#include "platform/builtin_pictures.h"
-#include "platform/effect_player.h"
-#include "platform/mci.h"
-#include "platform/midi_player.h"
-#include "platform/picture_decoder.h"
-#include "platform/vbmp3.h"
+#include "gfx/builtin_pictures.h"
+#include "gfx/picture_decoder.h"
+#include "media/sound_system.h"
 
 namespace korv {
 
@@ -38,12 +34,7 @@ const char* SurfaceName(SurfaceId id) {
 
 Platform::Platform()
     : text_(DefaultFontFile()),
-      audio_(std::make_unique<AudioDevice>()),
-      effects_(std::make_unique<EffectPlayer>(*audio_)),
-      midi_(std::make_unique<MidiPlayer>(*audio_)),
-      mci_(std::make_unique<MediaControl>(*midi_)),
-      mp3_(std::make_unique<Vbmp3>(
-          *audio_,
+      sound_(std::make_unique<SoundSystem>(
           [this](const std::string& call, const std::string& args) { OnMp3(call, args); })) {
     auto make = [this](SurfaceId id, int w, int h, Color bg) {
         surfaces_[static_cast<int>(id)] = Surface(w, h, bg);
@@ -62,8 +53,16 @@ Platform::Platform()
 }
 
 Platform::~Platform() {
-    ShutdownAudio();
+    sound_->Close();
     if (lockFd_ >= 0) close(lockFd_);
+}
+
+void Platform::PumpEvents(int maxBlockMs) {
+    TakeEvents(maxBlockMs);
+    if (closeRequested_) {
+        closeRequested_ = false;
+        if (closeHandler_) closeHandler_();
+    }
 }
 
 bool Platform::AsyncKeyState(int keyCode) {
@@ -87,10 +86,6 @@ void Platform::KeyReleased(int keyCode) {
 
 void Platform::ReleaseAllKeys() {
     for (KeySlot& k : keys_) k.held = false;
-}
-
-void Platform::RunCloseHandler() {
-    if (closeHandler_) closeHandler_();
 }
 
 bool Platform::AcquireInstanceLock(const std::string& dataDir) {
@@ -180,30 +175,18 @@ bool Platform::LoadPng(SurfaceId target, const std::string& path) {
     return ok;
 }
 
-void Platform::InitAudio(SoundFontLoading loading) {
-    if (audio_->Open()) midi_->Attach(loading == SoundFontLoading::Early);
-}
-
-void Platform::ShutdownAudio() {
-    // Everything that plays lets go of the mixer before it closes.
-    midi_->Detach();
-    mp3_->Release();
-    effects_->Release();
-    audio_->Close();
-}
-
-bool Platform::audible() const {
-    return audio_->audible();
-}
-
 void Platform::PlayWav(const std::string& path, int mode) {
-    effects_->Play(path, mode);
+    sound_->PlayWav(path, mode);
 }
 
 int Platform::MciSendString(const std::string& command) {
     OnMci(command);
-    mci_->Send(command);
+    sound_->SendMci(command);
     return 0;
+}
+
+Vbmp3& Platform::Mp3() {
+    return sound_->mp3();
 }
 
 }  // namespace korv

@@ -11,17 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/colors.h"
-#include "platform/surface.h"
-#include "platform/text_renderer.h"
+#include "gfx/colors.h"
+#include "gfx/surface.h"
+#include "gfx/text_renderer.h"
+#include "media/sound_services.h"
 
 namespace korv {
 
-class AudioDevice;
-class EffectPlayer;
-class MediaControl;
-class MidiPlayer;
-class Vbmp3;
+class SoundSystem;
 
 // The window and the seven surfaces that belong to it.
 enum class SurfaceId { Window, PicBG, PicMain, PicChip, PicChip0, PicChipMask, PicObj, PicHard };
@@ -42,10 +39,10 @@ struct PictureLoadResult {
     std::string description;
 };
 
-class Platform {
+class Platform : public SoundServices {
   public:
     Platform();
-    virtual ~Platform();
+    ~Platform() override;
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
 
@@ -57,10 +54,10 @@ class Platform {
     // --- Events and keys -------------------------------------------------
     // Waits for at most maxBlockMs, or less when input or a window event
     // arrives (a wait never ends late because of it), then takes in every
-    // pending event: key state changes, and the
-    // window's two handlers (repaint from the persistent image, and the close
-    // handler). maxBlockMs 0 never waits.
-    virtual void PumpEvents(int maxBlockMs) = 0;
+    // pending event: key state changes, and the window's two handlers (repaint
+    // from the persistent image, and the close handler, which runs last).
+    // maxBlockMs 0 never waits.
+    virtual void PumpEvents(int maxBlockMs);
     // The same wait, but only the key state is brought up to date; window
     // events (repaint, close) stay queued for the next PumpEvents. The play
     // loop lets window events through once per step only.
@@ -70,7 +67,8 @@ class Platform {
     // Keys count only while the game's window has the keyboard focus.
     bool AsyncKeyState(int keyCode);
     // Runs when a close request is pumped. It is expected not to return (it
-    // throws GameExit after saving).
+    // throws GameExit after saving). A request that comes while only input is
+    // polled waits for the next PumpEvents.
     void SetCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
     // --- Process and window ----------------------------------------------
@@ -124,22 +122,14 @@ class Platform {
 
     // --- Sound -------------------------------------------------------------
     // Effects, MIDI music and MP3 music are three independent paths through one
-    // mixer; stopping one never stops another. Without an audio device every
-    // call succeeds and nothing sounds.
+    // mixer (see media/sound_system.h); stopping one never stops another.
+    // Without an audio device every call succeeds and nothing sounds.
     //
     // mode 0 loops, above 0 plays once, below 0 plays once and returns when it
     // has finished. One effect at a time: a new one cuts the old.
     virtual void PlayWav(const std::string& path, int mode);
-    // The media control interface's text commands, as far as MIDI music needs
-    // them (see mci.h). Always 0: nothing the game could act on.
-    int MciSendString(const std::string& command);
-    // The MP3 playback library (see vbmp3.h).
-    Vbmp3& Mp3() { return *mp3_; }
-    // For tests and benchmarks: the MIDI sequencer and the effect player.
-    MidiPlayer& Midi() { return *midi_; }
-    const MediaControl& Mci() const { return *mci_; }
-    EffectPlayer& Effects() { return *effects_; }
-    bool audible() const;
+    int MciSendString(const std::string& command) override;
+    Vbmp3& Mp3() override;
 
   protected:
     // Hooks for the headless transcript.
@@ -151,23 +141,24 @@ class Platform {
     virtual void OnMci(const std::string& /*command*/) {}
     virtual void OnMp3(const std::string& /*call*/, const std::string& /*args*/) {}
 
-    // Key transitions reported by the implementation's event source.
+    // Waits and takes in pending events as PumpEvents describes, noting a
+    // close request (RequestClose) rather than answering it.
+    virtual void TakeEvents(int maxBlockMs) = 0;
+
+    // Key transitions and close requests reported by the implementation's
+    // event source.
     void KeyPressed(int keyCode);
     void KeyReleased(int keyCode);
     void ReleaseAllKeys();
-    void RunCloseHandler();
+    void RequestClose() { closeRequested_ = true; }
 
     // Changes whenever something is drawn on the window, so a presenter can
     // skip frames that show nothing new.
     uint64_t WindowVersion() const { return windowVersion_; }
 
-    // Opens audio once; without a device the game stays silent, said once.
-    // Early starts loading the MIDI soundfont in the background at once, so
-    // that the first song does not wait for it; OnFirstSong leaves that to
-    // the first MIDI file opened, for runs that may never play one.
-    enum class SoundFontLoading { Early, OnFirstSong };
-    void InitAudio(SoundFontLoading loading = SoundFontLoading::Early);
-    void ShutdownAudio();
+    // The sound paths: an implementation opens them with its window and closes
+    // them before it lets go of SDL.
+    SoundSystem& Sound() { return *sound_; }
 
   private:
     void Print(std::string_view utf8, bool lineForm);
@@ -186,12 +177,8 @@ class Platform {
     KeySlot keys_[128];
 
     std::function<void()> closeHandler_;
-    // The players hold on to the device, so it goes last.
-    std::unique_ptr<AudioDevice> audio_;
-    std::unique_ptr<EffectPlayer> effects_;
-    std::unique_ptr<MidiPlayer> midi_;
-    std::unique_ptr<MediaControl> mci_;
-    std::unique_ptr<Vbmp3> mp3_;
+    bool closeRequested_ = false;
+    std::unique_ptr<SoundSystem> sound_;
     int lockFd_ = -1;
     uint64_t windowVersion_ = 1;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "media/sound_system.h"
 #include "platform/errors.h"
 #include "platform/executable_dir.h"
 
@@ -56,7 +57,7 @@ SdlPlatform::SdlPlatform() : startNs_(MonotonicNs()) {
 }
 
 SdlPlatform::~SdlPlatform() {
-    ShutdownAudio();
+    Sound().Close();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -98,7 +99,7 @@ void SdlPlatform::ShowWindow(int w, int h) {
         x11Display_ = info.info.x11.display;
         x11Fd_ = ConnectionNumber(info.info.x11.display);
     }
-    InitAudio();
+    Sound().Open(SoundFontLoading::Early);
     Present();
 }
 
@@ -131,7 +132,7 @@ void SdlPlatform::Refresh() {
 void SdlPlatform::TakeEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
-            closeRequested_ = true;
+            RequestClose();
             break;
         case SDL_KEYDOWN:
             if (!e.key.repeat) KeyPressed(KeyCodeOf(e.key.keysym.sym));
@@ -142,7 +143,7 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    closeRequested_ = true;
+                    RequestClose();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     ReleaseAllKeys();
@@ -206,16 +207,12 @@ void SdlPlatform::PollInput(int maxBlockMs) {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
 }
 
-void SdlPlatform::PumpEvents(int maxBlockMs) {
+void SdlPlatform::TakeEvents(int maxBlockMs) {
     // Show what was drawn before sleeping, not after: the screen must not lag
     // behind the game by the length of a wait.
     if (presentedVersion_ != WindowVersion()) Present();
     PollInput(maxBlockMs);
     if (exposed_ || presentedVersion_ != WindowVersion()) Present();
-    if (closeRequested_) {
-        closeRequested_ = false;
-        RunCloseHandler();
-    }
 }
 
 void SdlPlatform::MessageBox(const std::string& text, const std::string& caption,

@@ -19,7 +19,6 @@ class SdlPlatform : public Platform {
     ~SdlPlatform() override;
 
     uint32_t TickCount() override;
-    void PumpEvents(int maxBlockMs) override;
     void PollInput(int maxBlockMs) override;
     std::string ExecutableDir() override;
     void ShowWindow(int w, int h) override;
@@ -28,6 +27,9 @@ class SdlPlatform : public Platform {
     void Refresh() override;
     void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
+  protected:
+    void TakeEvents(int maxBlockMs) override;
+
   private:
     int64_t Ticks64() const;
     void TakeEvent(const SDL_Event& e);
@@ -35,7 +37,6 @@ class SdlPlatform : public Platform {
 
     SDL_Window* window_ = nullptr;
     std::string caption_;
-    bool closeRequested_ = false;
     bool exposed_ = false;
     uint64_t presentedVersion_ = 0;
     void* x11Display_ = nullptr;  // the window's X connection, when SDL runs on X11

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "game/game.h"
-#include "platform/music.h"
+#include "media/music.h"
 #include "platform/vocabulary.h"
 
 namespace korv {

@@ -7,8 +7,8 @@
 
 #include "game/game.h"
 #include "platform/errors.h"
-#include "platform/music.h"
-#include "platform/vbmp3.h"
+#include "media/music.h"
+#include "media/vbmp3.h"
 #include "platform/vocabulary.h"
 #include "play/judgement.h"
 #include "play/render_step.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/picture_decoder.h"
+#include "gfx/picture_decoder.h"
 #include "sim_run.h"
 
 namespace korv::test {

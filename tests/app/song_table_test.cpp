@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_renderer.h"
+#include "gfx/text_renderer.h"
 
 namespace korv {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/picture_decoder.h"
+#include "gfx/picture_decoder.h"
 #include "sim_run.h"
 
 namespace korv::test {

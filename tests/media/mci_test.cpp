@@ -1,6 +1,6 @@
 // The media control commands: what each one does to the sequencer behind
 // them, and that anything else is ignored.
-#include "platform/mci.h"
+#include "media/mci.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "../platform/test_platform.h"
+#include "media/audio_device.h"
+#include "media/effect_player.h"
+#include "media/midi_player.h"
+#include "media/midi_synth.h"
+#include "media/music.h"
+#include "media/vbmp3.h"
 #include "media_support.h"
-#include "platform/audio_device.h"
-#include "platform/effect_player.h"
-#include "platform/headless_platform.h"
-#include "platform/midi_player.h"
-#include "platform/midi_synth.h"
-#include "platform/music.h"
-#include "platform/vbmp3.h"
 
 namespace korv::test {
 namespace {
@@ -26,7 +26,7 @@ class Mixer : public testing::Test {
     Mixer() {
         HeadlessOptions o;
         o.appDir = "/game";
-        p = std::make_unique<HeadlessPlatform>(o, log);
+        p = std::make_unique<TestPlatform>(o, log);
         p->ShowWindow(320, 320);
         listener = std::make_unique<MixListener>();
         vbmp3_init(*p);
@@ -46,7 +46,7 @@ class Mixer : public testing::Test {
     void PlayMid(const std::string& file) { PlayMidi(*p, TestData("midi/" + file).string()); }
 
     std::ostringstream log;
-    std::unique_ptr<HeadlessPlatform> p;
+    std::unique_ptr<TestPlatform> p;
     std::unique_ptr<MixListener> listener;
 };
 
@@ -231,7 +231,7 @@ TEST(NoAudioDevice, EveryCallSucceedsSilently) {
     {
         HeadlessOptions o;
         o.appDir = "/game";
-        HeadlessPlatform p(o, log);
+        TestPlatform p(o, log);
         p.ShowWindow(320, 320);
         EXPECT_FALSE(p.audible());
         p.PlayWav(TestData("wav/sdl2-sample.wav").string(), 1);

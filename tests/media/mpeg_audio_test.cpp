@@ -1,5 +1,5 @@
 // Telling MPEG audio streams from other files by their frames.
-#include "platform/mpeg_audio.h"
+#include "media/mpeg_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "gfx/picture_decoder.h"
+#include "gfx/picture_writer.h"
 #include "media_support.h"
 #include "platform/headless_platform.h"
-#include "platform/picture_decoder.h"
-#include "platform/picture_writer.h"
 
 namespace korv::test {
 namespace {

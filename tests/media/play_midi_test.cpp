@@ -4,15 +4,15 @@
 
 #include <fstream>
 
+#include "../platform/test_platform.h"
 #include "app/main_flow.h"
 #include "game/game.h"
+#include "media/mci.h"
+#include "media/midi_player.h"
+#include "media/music.h"
+#include "media/vbmp3.h"
 #include "media_support.h"
 #include "platform/errors.h"
-#include "platform/headless_platform.h"
-#include "platform/mci.h"
-#include "platform/midi_player.h"
-#include "platform/music.h"
-#include "platform/vbmp3.h"
 
 namespace korv::test {
 namespace {
@@ -25,14 +25,14 @@ struct Quiet {
         HeadlessOptions o;
         o.appDir = appDir;
         o.audio = false;
-        p = std::make_unique<HeadlessPlatform>(o, log);
+        p = std::make_unique<TestPlatform>(o, log);
         p->ShowWindow(320, 320);
     }
     std::vector<std::string> Lines(const std::string& verb) const {
         return TranscriptLines(log.str(), verb);
     }
     std::ostringstream log;
-    std::unique_ptr<HeadlessPlatform> p;
+    std::unique_ptr<TestPlatform> p;
 };
 
 using Lines = std::vector<std::string>;
@@ -198,7 +198,7 @@ TEST(StartupAndShutdown, TheMp3LibraryLivesFromStartUpToTheCloseHandler) {
     o.script = {{1000, ScriptEvent::Kind::Close, 0}};
     std::ostringstream log;
     {
-        HeadlessPlatform p(o, log);
+        TestPlatform p(o, log);
         Game g(p);
         EXPECT_THROW(Main(g), GameExit);
     }

@@ -1,7 +1,7 @@
 // The MP3 library's open call and its error numbers, without a sound device:
 // a file fails or opens exactly as it would with one, except for what only
 // the decoder can tell (see mixer_test.cpp).
-#include "platform/vbmp3.h"
+#include "media/vbmp3.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "media/audio_device.h"
 #include "media_support.h"
-#include "platform/audio_device.h"
 
 namespace korv::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/builtin_pictures.h"
+#include "gfx/builtin_pictures.h"
 #include "test_platform.h"
 
 namespace korv {

@@ -20,8 +20,7 @@ HeadlessOptions Options(std::vector<ScriptEvent> script = {}, uint32_t tickBase 
 TEST(GameKeys, TapShorterThanAPollIsSeenOnceAndAHeldKeyAlways) {
     std::ostringstream log;
     // Z goes down and up within one millisecond of polling; X stays down.
-    HeadlessPlatform p(Options({{5, Kind::Down, 'Z'}, {5, Kind::Up, 'Z'}, {5, Kind::Down, 'X'}}),
-                       log);
+    TestPlatform p(Options({{5, Kind::Down, 'Z'}, {5, Kind::Up, 'Z'}, {5, Kind::Down, 'X'}}), log);
     p.Advance(10);
     EXPECT_TRUE(GameKeyDown(p, "ZXCVB", 0));
     EXPECT_FALSE(GameKeyDown(p, "ZXCVB", 0)) << "the latch is spent by the first query";
@@ -33,7 +32,7 @@ TEST(GameKeys, TapShorterThanAPollIsSeenOnceAndAHeldKeyAlways) {
 
 TEST(GameKeys, PressLatchedPerKeyNotShared) {
     std::ostringstream log;
-    HeadlessPlatform p(Options({{1, Kind::Down, 'C'}, {2, Kind::Up, 'C'}}), log);
+    TestPlatform p(Options({{1, Kind::Down, 'C'}, {2, Kind::Up, 'C'}}), log);
     p.Advance(5);
     EXPECT_FALSE(p.AsyncKeyState('V'));
     EXPECT_TRUE(p.AsyncKeyState('C'));
@@ -42,7 +41,7 @@ TEST(GameKeys, PressLatchedPerKeyNotShared) {
 
 TEST(Wait, ZeroAndNegativeReturnAtOnceWithoutPumping) {
     std::ostringstream log;
-    HeadlessPlatform p(Options(), log);
+    TestPlatform p(Options(), log);
     for (int ms : {0, -1, -100000}) {
         Wait(p, ms);
         EXPECT_EQ(p.pumpCount(), 0);
@@ -57,7 +56,7 @@ TEST(Wait, KeepsItsLengthAcrossTheCounterPassingTwoToThe31AndWrapping) {
     const uint32_t bases[] = {0, (1u << 31) - 50, 0xFFFFFFFFu - 49};
     for (uint32_t base : bases) {
         std::ostringstream log;
-        HeadlessPlatform p(Options({}, base), log);
+        TestPlatform p(Options({}, base), log);
         Wait(p, 100);
         EXPECT_EQ(p.Now(), 100) << base;
     }
@@ -65,7 +64,7 @@ TEST(Wait, KeepsItsLengthAcrossTheCounterPassingTwoToThe31AndWrapping) {
 
 TEST(Wait, WakesForACloseRequestAndRunsTheHandler) {
     std::ostringstream log;
-    HeadlessPlatform p(Options({{30, Kind::Close, 0}}), log);
+    TestPlatform p(Options({{30, Kind::Close, 0}}), log);
     int closes = 0;
     p.SetCloseHandler([&] {
         ++closes;
@@ -78,7 +77,7 @@ TEST(Wait, WakesForACloseRequestAndRunsTheHandler) {
 
 TEST(Wait, PollInputLeavesTheCloseRequestForTheNextPump) {
     std::ostringstream log;
-    HeadlessPlatform p(Options({{3, Kind::Close, 0}}), log);
+    TestPlatform p(Options({{3, Kind::Close, 0}}), log);
     int closes = 0;
     p.SetCloseHandler([&] { ++closes; });
     p.PollInput(5);
@@ -95,7 +94,7 @@ TEST(Folders, AppDirEndsInExactlyOneSlash) {
     std::ostringstream log;
     HeadlessOptions o = Options();
     o.appDir = "/";
-    HeadlessPlatform p(o, log);
+    TestPlatform p(o, log);
     EXPECT_EQ(AppDir(p) + "data/", "/data/");
 }
 

@@ -1,5 +1,5 @@
 // Rectangle copies, masked chips and boxes on the software surfaces.
-#include "platform/surface.h"
+#include "gfx/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "platform/text_renderer.h"
+#include "gfx/text_renderer.h"
 #include "test_platform.h"
 
 namespace korv {

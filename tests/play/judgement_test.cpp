@@ -192,7 +192,7 @@ class LaneKeys : public ::testing::Test {
                 {20, K::Down, 'Z'}, {60, K::Up, 'Z'},   {70, K::Down, 'Z'}};
     }
     std::ostringstream log_;
-    HeadlessPlatform p_;
+    TestPlatform p_;
     Game g_;
 };
 

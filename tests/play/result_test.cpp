@@ -83,7 +83,7 @@ class ResultScreen : public ::testing::Test {
         return found;
     }
     std::ostringstream log_;
-    HeadlessPlatform p_;
+    TestPlatform p_;
     Game g_;
 };
 

@@ -8,10 +8,10 @@
 #include <sstream>
 
 #include "../app/sim_run.h"
+#include "../platform/test_platform.h"
 #include "app/program.h"
 #include "game/game.h"
-#include "platform/headless_platform.h"
-#include "platform/picture_decoder.h"
+#include "gfx/picture_decoder.h"
 
 namespace korv::test {
 namespace {
@@ -110,7 +110,7 @@ TEST(Stage, LatePassCatchesUpOneStepPerPassWithoutDrift) {
     options.script = {{100000, ScriptEvent::Kind::Down, 'Z'}};
     options.audio = false;
     std::ostringstream transcript;
-    HeadlessPlatform platform(options, transcript);
+    TestPlatform platform(options, transcript);
     ProgramOptions program;
     program.stage = SingleStage{"l.txt", 14, false};
     // A frame at step 5 takes 400 ms, as a stalled machine might.

@@ -1,10 +1,10 @@
-#include "platform/music.h"
+#include "media/music.h"
 
-#include "platform/platform.h"
+#include "media/sound_services.h"
 
 namespace korv {
 
-void PlayMidi(Platform& p, const std::string& name) {
+void PlayMidi(SoundServices& p, const std::string& name) {
     p.MciSendString("stop midifile ");
     p.MciSendString("close midifile");
     if (name.empty()) return;

@@ -1,4 +1,4 @@
-#include "platform/mci.h"
+#include "media/mci.h"
 
 #include <strings.h>
 

@@ -1,11 +1,11 @@
-#include "platform/midi_synth.h"
+#include "media/midi_synth.h"
 
 #include <fluidsynth.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "platform/audio_device.h"
+#include "media/audio_device.h"
 
 namespace korv {
 

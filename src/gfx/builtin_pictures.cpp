@@ -1,12 +1,12 @@
-#include "platform/builtin_pictures.h"
+#include "gfx/builtin_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/colors.h"
-#include "platform/surface.h"
-#include "platform/text_renderer.h"
+#include "gfx/colors.h"
+#include "gfx/surface.h"
+#include "gfx/text_renderer.h"
 
 namespace korv {
 

@@ -1,4 +1,4 @@
-#include "platform/vbmp3.h"
+#include "media/vbmp3.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/audio_device.h"
-#include "platform/mpeg_audio.h"
-#include "platform/platform.h"
+#include "media/audio_device.h"
+#include "media/mpeg_audio.h"
+#include "media/sound_services.h"
 
 namespace korv {
 
@@ -143,25 +143,25 @@ void Vbmp3::Unload() {
     bytes_.clear();
 }
 
-void vbmp3_init(Platform& p) {
+void vbmp3_init(SoundServices& p) {
     p.Mp3().Init();
 }
-int vbmp3_open(Platform& p, const std::string& path, Mp3Info& info) {
+int vbmp3_open(SoundServices& p, const std::string& path, Mp3Info& info) {
     return p.Mp3().Open(path, info);
 }
-int vbmp3_getLastErrorNo(Platform& p) {
+int vbmp3_getLastErrorNo(SoundServices& p) {
     return p.Mp3().LastErrorNo();
 }
-void vbmp3_play(Platform& p) {
+void vbmp3_play(SoundServices& p) {
     p.Mp3().Play();
 }
-void vbmp3_setVolume(Platform& p, int32_t left, int32_t right) {
+void vbmp3_setVolume(SoundServices& p, int32_t left, int32_t right) {
     p.Mp3().SetVolume(left, right);
 }
-void vbmp3_stop(Platform& p) {
+void vbmp3_stop(SoundServices& p) {
     p.Mp3().Stop();
 }
-void vbmp3_free(Platform& p) {
+void vbmp3_free(SoundServices& p) {
     p.Mp3().Free();
 }
 

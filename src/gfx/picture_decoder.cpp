@@ -1,4 +1,4 @@
-#include "platform/picture_decoder.h"
+#include "gfx/picture_decoder.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/colors.h"
+#include "gfx/colors.h"
 
 namespace korv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/colors.h"
+#include "gfx/colors.h"
 
 namespace korv {
 

@@ -1,9 +1,9 @@
-#include "platform/effect_player.h"
+#include "media/effect_player.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "platform/audio_device.h"
+#include "media/audio_device.h"
 
 namespace korv {
 

@@ -1,4 +1,4 @@
-#include "platform/mpeg_audio.h"
+#include "media/mpeg_audio.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/text_renderer.h"
+#include "gfx/text_renderer.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/surface.h"
+#include "gfx/surface.h"
 
 namespace korv {
 

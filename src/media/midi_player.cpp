@@ -1,4 +1,4 @@
-#include "platform/midi_player.h"
+#include "media/midi_player.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "media/audio_device.h"
 
 namespace korv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/colors.h"
+#include "gfx/colors.h"
 
 namespace korv {
 

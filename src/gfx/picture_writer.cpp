@@ -1,9 +1,9 @@
-#include "platform/picture_writer.h"
+#include "gfx/picture_writer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "platform/surface.h"
+#include "gfx/surface.h"
 
 namespace korv {
 

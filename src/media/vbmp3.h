@@ -26,7 +26,7 @@ typedef struct _Mix_Music Mix_Music;
 namespace korv {
 
 class AudioDevice;
-class Platform;
+class SoundServices;
 
 enum Mp3ErrorNo : int {
     kMp3NoError = 0,
@@ -87,12 +87,12 @@ class Vbmp3 {
 };
 
 // The routines as the game calls them.
-void vbmp3_init(Platform& p);
-int vbmp3_open(Platform& p, const std::string& path, Mp3Info& info);
-int vbmp3_getLastErrorNo(Platform& p);
-void vbmp3_play(Platform& p);
-void vbmp3_setVolume(Platform& p, int32_t left, int32_t right);
-void vbmp3_stop(Platform& p);
-void vbmp3_free(Platform& p);
+void vbmp3_init(SoundServices& p);
+int vbmp3_open(SoundServices& p, const std::string& path, Mp3Info& info);
+int vbmp3_getLastErrorNo(SoundServices& p);
+void vbmp3_play(SoundServices& p);
+void vbmp3_setVolume(SoundServices& p, int32_t left, int32_t right);
+void vbmp3_stop(SoundServices& p);
+void vbmp3_free(SoundServices& p);
 
 }  // namespace korv

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/mci.h"
-#include "platform/midi_synth.h"
+#include "media/mci.h"
+#include "media/midi_synth.h"
 
 typedef struct _fluid_player_t fluid_player_t;
 
