@@ -7,12 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
+#include "files/file_io.h"
 #include "media/audio_device.h"
 
 namespace korv {
@@ -26,13 +24,8 @@ using Bytes = std::vector<uint8_t>;
 std::mutex gPlayersLock;
 std::vector<MidiPlayer*> gPlayers;
 
-bool ReadWholeFile(const std::string& path, Bytes& bytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.good() || in.eof();
-}
+// Standard MIDI Files of whole albums stay far below this.
+constexpr size_t kMaxMidiFileBytes = 16 * 1024 * 1024;
 
 uint32_t BigEndian(const Bytes& b, size_t at, int n) {
     uint32_t v = 0;
@@ -204,7 +197,7 @@ void MidiPlayer::Detach() {
 bool MidiPlayer::Open(const std::string& path) {
     Close();
     Bytes bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    if (!ReadWholeFile(path, kMaxMidiFileBytes, bytes)) return false;
     const int division = PrepareSong(bytes);
     if (division == 0) return false;
     open_ = true;

@@ -2,15 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_io.h"
 #include "media/audio_device.h"
 #include "media/mpeg_audio.h"
 #include "media/sound_services.h"
@@ -19,28 +16,14 @@ namespace korv {
 
 namespace {
 
-int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? kMp3FileNotFound : kMp3FileUnreadable;
-    if (!S_ISREG(st.st_mode)) return kMp3FileUnreadable;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? kMp3FileNotFound : kMp3FileUnreadable;
-    bytes.clear();
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return kMp3FileUnreadable;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    close(fd);
-    return kMp3NoError;
+// Read whole, as the decoder streams from memory; an hour of music at the
+// highest bit rate takes some 150 MB.
+constexpr size_t kMaxMp3FileBytes = 256 * 1024 * 1024;
+
+int ReadMp3File(const std::string& path, std::vector<uint8_t>& bytes) {
+    const FileResult read = ReadWholeFile(path, kMaxMp3FileBytes, bytes);
+    if (read) return kMp3NoError;
+    return read.failure == FileFailure::Missing ? kMp3FileNotFound : kMp3FileUnreadable;
 }
 
 void FillInfo(const std::string& path, const MpegStreamInfo& stream, Mp3Info& info) {
@@ -79,7 +62,7 @@ int Vbmp3::Open(const std::string& path, Mp3Info& info) {
         lastError_ = kMp3NotInitialised;
         return 0;
     }
-    lastError_ = ReadWholeFile(path, bytes_);
+    lastError_ = ReadMp3File(path, bytes_);
     MpegStreamInfo stream;
     if (lastError_ == kMp3NoError && !FindMpegAudio(bytes_, stream)) lastError_ = kMp3NotMpegAudio;
     if (lastError_ == kMp3NoError && device_.audible()) {

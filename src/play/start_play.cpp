@@ -1,14 +1,13 @@
 #include "play/start_play.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "files/file_io.h"
 #include "game/game.h"
-#include "platform/errors.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
+#include "platform/errors.h"
 #include "platform/vocabulary.h"
 #include "play/judgement.h"
 #include "play/render_step.h"
@@ -22,11 +21,6 @@ namespace {
 
 constexpr const char* kReady = "Are You Ready?";
 constexpr int kErrorExitCode = 1;
-
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string LowerTail(const std::string& s, size_t n) {
     std::string tail = s.size() >= n ? s.substr(s.size() - n) : s;

@@ -1,11 +1,6 @@
 #include "songs/chart_loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "files/file_io.h"
 #include "game/game.h"
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
@@ -13,60 +8,6 @@
 namespace korv {
 
 namespace {
-
-enum class FileRead { Ok, Missing, Unreadable, NoHandle };
-
-FileRead ReadWholeFile(const std::string& path, std::string& out) {
-    out.clear();
-    // Non-blocking, so that a named pipe in the data folder cannot hang the load.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EMFILE || errno == ENFILE) return FileRead::NoHandle;
-        if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
-        return FileRead::Unreadable;
-    }
-    FileRead result = FileRead::Ok;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = FileRead::Unreadable;
-    } else {
-        out.reserve(static_cast<size_t>(st.st_size));
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                result = FileRead::Unreadable;
-                break;
-            }
-            out.append(buf, static_cast<size_t>(n));
-        }
-    }
-    close(fd);
-    return result;
-}
-
-// Replaces whatever file of that name is there with a new one. A symbolic link
-// in its place is removed, never followed, so that a stray link cannot make
-// the loader clobber another file.
-bool WriteWholeFile(const std::string& path, const std::string& data) {
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; done < data.size();) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) ok = false;
-    return ok;
-}
 
 std::string Place(const ChartProblem& p) {
     if (p.field <= 0) return "";
@@ -166,9 +107,12 @@ bool ReadThroughTempFile(Game& g, const std::string& name, std::string_view line
     }
     const std::string temp = g.DataDir + kChartTempFile;
     const std::string written = decoded.text + "\r\n";
-    const bool wrote = WriteWholeFile(temp, written);
-    const bool readBack = wrote && ReadWholeFile(temp, text) == FileRead::Ok && text == written;
-    unlink(temp.c_str());
+    // A link in the temporary file's place is replaced, never followed, so
+    // that a stray link cannot make the loader clobber another file.
+    const bool wrote = ReplaceFile(temp, written).ok();
+    const bool readBack =
+        wrote && ReadWholeFile(temp, kMaxChartFileBytes, text).ok() && text == written;
+    RemoveFile(temp);
     if (!wrote) return Refuse(g, name, {ChartError::TempWriteFailed});
     if (!readBack) return Refuse(g, name, {ChartError::TempReadFailed});
     return true;
@@ -178,12 +122,15 @@ bool ReadThroughTempFile(Game& g, const std::string& name, std::string_view line
 
 bool LoadChart(Game& g, const std::string& name) {
     std::string bytes;
-    const FileRead read =
-        IsInsideDataDir(name) ? ReadWholeFile(g.DataDir + name, bytes) : FileRead::Missing;
-    if (read == FileRead::NoHandle) NoFileHandle(g);
+    FileResult read;
+    if (IsInsideDataDir(name))
+        read = ReadWholeFile(g.DataDir + name, kMaxChartFileBytes, bytes);
+    else
+        read.failure = FileFailure::Missing;
+    if (read.failure == FileFailure::NoHandle) NoFileHandle(g);
     g.chart.ChartFile = name;
-    if (read == FileRead::Missing) return Refuse(g, name, {ChartError::MissingFile});
-    if (read == FileRead::Unreadable) return Refuse(g, name, {ChartError::UnreadableFile});
+    if (read.failure == FileFailure::Missing) return Refuse(g, name, {ChartError::MissingFile});
+    if (!read) return Refuse(g, name, {ChartError::UnreadableFile});
 
     std::string text;
     if (HasScrambledSuffix(name)) {

@@ -3,19 +3,15 @@
 // scrambled chart back into text, and reads charts exactly as the game reads
 // them to report what the game would refuse and what it would play in a way
 // the author likely did not mean.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/file_io.h"
 #include "songs/chart_format.h"
 
 namespace korv {
@@ -33,47 +29,13 @@ constexpr const char* kUsage =
     "       korvanthe-chart check FILE... [--data DIR] [--strict]\n"
     "                                                  read charts as the game does and report\n";
 
+// The file's bytes, or nothing with the reason in why.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        why = "is a folder";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = fs::exists(path, ec) ? "cannot be read" : "does not exist";
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        why = "cannot be read";
-        return std::nullopt;
-    }
-    return s.str();
-}
-
-// Writes beside the target and renames over it, so that a full disk or a
-// failed write never leaves a half-written chart or loses the old one.
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& why) {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    if (!ok) why = std::strerror(errno);
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    std::string bytes;
+    const FileResult read = ReadWholeFile(path, kMaxChartFileBytes, bytes);
+    if (read) return bytes;
+    why = read.failure == FileFailure::Missing ? path + " does not exist" : read.message;
+    return std::nullopt;
 }
 
 std::string Place(const ChartProblem& p) {
@@ -188,12 +150,11 @@ std::vector<std::string> Warnings(const ChartReading& r, const CheckOptions& o) 
                      {4, c.ChartHeader.ObjectImage, "object picture"}};
         for (const auto& f : files) {
             if (f.name.empty()) continue;
-            std::error_code ec;
             if (OutsideDataDir(f.name))
                 w.push_back("field " + std::to_string(f.field) + ": the " + f.what + " \"" +
                             f.name +
                             "\" lies outside the data folder; the game treats it as missing");
-            else if (!fs::is_regular_file(fs::path(*o.dataDir) / f.name, ec))
+            else if (!FileExists((fs::path(*o.dataDir) / f.name).string()))
                 w.push_back("field " + std::to_string(f.field) + ": the " + f.what + " \"" +
                             f.name + "\" is not in " + *o.dataDir);
         }
@@ -262,16 +223,15 @@ void PrintSummary(const ChartReading& r, std::ostream& out) {
 // Reads a file as LoadChart does, the scrambled form included.
 ChartReading ReadAsTheGameDoes(const std::string& path) {
     ChartReading r;
-    std::string why;
-    const std::optional<std::string> bytes = ReadFile(path, why);
-    if (!bytes) {
-        std::error_code ec;
-        r.errors.push_back(
-            {fs::exists(path, ec) ? ChartError::UnreadableFile : ChartError::MissingFile});
+    std::string bytes;
+    const FileResult read = ReadWholeFile(path, kMaxChartFileBytes, bytes);
+    if (!read) {
+        r.errors.push_back({read.failure == FileFailure::Missing ? ChartError::MissingFile
+                                                                 : ChartError::UnreadableFile});
         return r;
     }
-    if (!HasScrambledSuffix(path)) return ReadChartText(*bytes);
-    const DecodedChart d = DecodeChart(FirstChartField(*bytes));
+    if (!HasScrambledSuffix(path)) return ReadChartText(bytes);
+    const DecodedChart d = DecodeChart(FirstChartField(bytes));
     switch (d.status) {
         case DecodeStatus::Ok:
             break;
@@ -316,7 +276,7 @@ int Encode(const std::string& in, const std::string& out, std::optional<int> key
     std::string why;
     const std::optional<std::string> text = ReadFile(in, why);
     if (!text) {
-        std::cerr << "korvanthe-chart: " << in << " " << why << '\n';
+        std::cerr << "korvanthe-chart: " << why << '\n';
         return kExitProblem;
     }
     if (text->empty()) {
@@ -330,8 +290,10 @@ int Encode(const std::string& in, const std::string& out, std::optional<int> key
     }
     if (!key) key = static_cast<int>(std::random_device{}() & 0xFF);
     const std::string line = EncodeChart(*text, static_cast<uint8_t>(*key)) + "\r\n";
-    if (!WriteFileAtomically(out, line, why)) {
-        std::cerr << "korvanthe-chart: cannot write " << out << ": " << why << '\n';
+    // A full disk or a failed write never leaves a half-written chart or
+    // loses the old one.
+    if (const FileResult written = WriteFileAtomically(out, line); !written) {
+        std::cerr << "korvanthe-chart: " << written.message << '\n';
         return kExitProblem;
     }
     return kExitOk;
@@ -341,7 +303,7 @@ int Decode(const std::string& in) {
     std::string why;
     const std::optional<std::string> bytes = ReadFile(in, why);
     if (!bytes) {
-        std::cerr << "korvanthe-chart: " << in << " " << why << '\n';
+        std::cerr << "korvanthe-chart: " << why << '\n';
         return kExitProblem;
     }
     const DecodedChart d = DecodeChart(FirstChartField(*bytes));

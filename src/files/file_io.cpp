@@ -1,0 +1,185 @@
+#include "files/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace korv {
+
+namespace {
+
+// How many other names the atomic writer tries when its temporary name is
+// taken, which only a stale temporary file or a concurrent writer can cause.
+constexpr int kTemporaryNameAttempts = 16;
+
+FileResult Failed(FileFailure failure, int errorNumber, const std::string& what,
+                  const std::string& path, const std::string& reason) {
+    return {failure, errorNumber, what + " " + path + ": " + reason};
+}
+
+FileResult ReadFailure(FileFailure failure, int errorNumber, const std::string& path) {
+    return Failed(failure, errorNumber, "cannot read", path, std::strerror(errorNumber));
+}
+
+FileResult WriteFailure(int errorNumber, const std::string& path) {
+    return Failed(FileFailure::Unwritable, errorNumber, "cannot write", path,
+                  std::strerror(errorNumber));
+}
+
+// Closes a descriptor on every way out of a scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, to see the result: a delayed write error shows up here.
+    int Close() {
+        const int r = close(fd_);
+        fd_ = -1;
+        return r;
+    }
+
+  private:
+    int fd_;
+};
+
+template <typename Bytes>
+FileResult ReadInto(const std::string& path, size_t maxBytes, Bytes& bytes) {
+    bytes.clear();
+    // Non-blocking, so that a named pipe in the file's place cannot hang the read.
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int e = errno;
+        if (e == EMFILE || e == ENFILE) return ReadFailure(FileFailure::NoHandle, e, path);
+        if (e == ENOENT || e == ENOTDIR) return ReadFailure(FileFailure::Missing, e, path);
+        return ReadFailure(FileFailure::Unreadable, e, path);
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) return ReadFailure(FileFailure::Unreadable, errno, path);
+    if (S_ISDIR(st.st_mode)) return ReadFailure(FileFailure::NotAFile, EISDIR, path);
+    if (!S_ISREG(st.st_mode))
+        return Failed(FileFailure::NotAFile, 0, "cannot read", path, "not a regular file");
+    auto tooLarge = [&] {
+        return Failed(FileFailure::TooLarge, EFBIG, "cannot read", path,
+                      "larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (static_cast<uintmax_t>(st.st_size) > maxBytes) return tooLarge();
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            bytes.clear();
+            return ReadFailure(FileFailure::Unreadable, e, path);
+        }
+        // The file may have grown since it was measured.
+        if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+            bytes.clear();
+            return tooLarge();
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return {};
+}
+
+// False with errno set when not every byte could be written.
+bool WriteAll(int fd, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string TemporaryName(const std::string& path) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string name = path + ".tmp-";
+    for (int i = 0; i < 8; ++i) name += kLetters[pick(random)];
+    return name;
+}
+
+}  // namespace
+
+FileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes) {
+    return ReadInto(path, maxBytes, bytes);
+}
+
+FileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes) {
+    return ReadInto(path, maxBytes, bytes);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    std::string temporary;
+    int raw = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && raw < 0; ++attempt) {
+        temporary = TemporaryName(path);
+        // O_EXCL with O_NOFOLLOW: a file or link that is already there under
+        // the name is never written through.
+        raw = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) return WriteFailure(errno, path);
+    }
+    if (raw < 0) return WriteFailure(EEXIST, path);
+    Descriptor fd(raw);
+    auto abandon = [&](int errorNumber) {
+        if (fd.get() >= 0) fd.Close();
+        unlink(temporary.c_str());
+        return WriteFailure(errorNumber, path);
+    };
+    if (!WriteAll(fd.get(), bytes)) return abandon(errno);
+    if (fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.Close() != 0) return abandon(errno);
+    if (rename(temporary.c_str(), path.c_str()) != 0) return abandon(errno);
+
+    // The new file is in place; flushing the folder makes the rename last.
+    const std::string folder = FolderOf(path);
+    Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int e = dir.get() < 0 ? errno : fsync(dir.get()) != 0 ? errno : 0;
+    // A file system that cannot flush a folder says EINVAL; nothing more can be done there.
+    if (e != 0 && e != EINVAL)
+        return Failed(FileFailure::Unwritable, e, "cannot flush the folder of", path,
+                      std::string(std::strerror(e)) + "; the new file is in place");
+    return {};
+}
+
+FileResult ReplaceFile(const std::string& path, std::string_view bytes) {
+    unlink(path.c_str());
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return WriteFailure(errno, path);
+    if (!WriteAll(fd.get(), bytes)) return WriteFailure(errno, path);
+    if (fd.Close() != 0) return WriteFailure(errno, path);
+    return {};
+}
+
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+}  // namespace korv

@@ -1,0 +1,58 @@
+// Every file the game reads or writes goes through here: whole-file reads
+// with a size cap, a test for a file, and writes that never leave a
+// half-written file behind. A failure names the file and the reason, ready to
+// be shown as it is ("cannot read data/x.sdx: No such file or directory").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv {
+
+enum class FileFailure {
+    None,
+    Missing,     // no such file, or a folder on its way is missing
+    NoHandle,    // the process or the system has no file handle left
+    NotAFile,    // a folder, a device or a pipe stands in its place
+    TooLarge,    // larger than the reader allows
+    Unreadable,  // there, but it cannot be read (permissions, an I/O error)
+    Unwritable,  // it cannot be written (permissions, a full disk, an I/O error)
+};
+
+struct FileResult {
+    FileFailure failure = FileFailure::None;
+    int errorNumber = 0;  // errno of the failing call; 0 when none applies
+    std::string message;  // names the file and the reason; empty on success
+
+    bool ok() const { return failure == FileFailure::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Reads the whole of a regular file. Above maxBytes it reads nothing and says
+// so, so that a stray huge file cannot take the memory. A named pipe in the
+// file's place never blocks the read. On failure bytes is left empty.
+FileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::string& bytes);
+FileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes);
+
+// True when path names a regular file (a link to one counts).
+bool FileExists(const std::string& path);
+
+// Replaces the file at path with bytes so that any failure leaves the old file
+// as it was: the bytes go to a new temporary file beside it (never through a
+// symbolic link), are flushed to the disk, and the temporary file is renamed
+// over the old one; then the folder itself is flushed, so the rename survives
+// a crash. On failure the temporary file is gone again.
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Puts a new file holding bytes at path, removing whatever was there first; a
+// symbolic link in its place is removed, never followed. For scratch files
+// only: a failure can leave the file half written (RemoveFile clears it).
+FileResult ReplaceFile(const std::string& path, std::string_view bytes);
+
+// Removes the file or link at path; false when nothing was removed.
+bool RemoveFile(const std::string& path);
+
+}  // namespace korv

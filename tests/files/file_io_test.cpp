@@ -1,0 +1,246 @@
+// Whole-file reads and the atomic write, with the failures a player's machine
+// can throw at them: missing files, folders in the way, a file too large, a
+// read-only folder and a full disk.
+#include "files/file_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../songs/chart_test_util.h"
+
+namespace korv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The names in a folder, to see that no temporary file stays behind.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs f in a child process and returns what it returned, so that a limit or
+// a change of user stays with the child.
+std::string InChild(const std::function<std::string()>& f) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        const std::string out = f();
+        (void)!write(pipeFds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "child died with status " + std::to_string(status);
+    return out;
+}
+
+TEST(ReadWholeFile, GivesBackEveryByte) {
+    TempFolder folder;
+    const std::string cases[] = {"", "one line\n", std::string("nul\0and\xFF high bytes", 19),
+                                 std::string(200000, 'x')};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        const fs::path file = folder.path() / "f.bin";
+        WriteBytes(file, bytes);
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(file, 1 << 20, text)) << "as text";
+        EXPECT_EQ(text, bytes);
+        std::vector<uint8_t> raw;
+        ASSERT_TRUE(ReadWholeFile(file, 1 << 20, raw)) << "as bytes";
+        EXPECT_EQ(std::string(raw.begin(), raw.end()), bytes);
+    }
+}
+
+TEST(ReadWholeFile, FailuresNameTheFileAndTheReason) {
+    TempFolder folder;
+    fs::create_directory(folder.path() / "folder");
+    WriteBytes(folder.path() / "big.bin", std::string(1001, 'b'));
+    WriteBytes(folder.path() / "exact.bin", std::string(1000, 'e'));
+    ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        FileFailure failure;
+        const char* reason;
+    } cases[] = {
+        {"none.txt", FileFailure::Missing, "No such file or directory"},
+        {"none/inside.txt", FileFailure::Missing, "No such file or directory"},
+        {"folder", FileFailure::NotAFile, "Is a directory"},
+        {"pipe", FileFailure::NotAFile, "not a regular file"},
+        {"big.bin", FileFailure::TooLarge, "larger than 1000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / c.name).string();
+        std::string bytes = "left over";
+        const FileResult r = ReadWholeFile(path, 1000, bytes);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.failure, c.failure);
+        EXPECT_EQ(r.message, "cannot read " + path + ": " + c.reason);
+        EXPECT_TRUE(bytes.empty());
+    }
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile((folder.path() / "exact.bin").string(), 1000, bytes))
+        << "the cap itself is allowed";
+}
+
+TEST(FileExists, OnlyForRegularFiles) {
+    TempFolder folder;
+    WriteBytes(folder.path() / "file", "x");
+    fs::create_directory(folder.path() / "folder");
+    fs::create_symlink(folder.path() / "file", folder.path() / "link");
+    fs::create_symlink(folder.path() / "gone", folder.path() / "dangling");
+    const std::pair<const char*, bool> cases[] = {
+        {"file", true}, {"link", true}, {"folder", false}, {"missing", false}, {"dangling", false},
+    };
+    for (auto [name, exists] : cases)
+        EXPECT_EQ(FileExists((folder.path() / name).string()), exists) << name;
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "save.dat";
+    ASSERT_TRUE(WriteFileAtomically(file.string(), "first"));
+    EXPECT_EQ(ReadBytes(file), "first");
+    const FileResult r = WriteFileAtomically(file.string(), std::string("second\0!", 8));
+    EXPECT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(ReadBytes(file), std::string("second\0!", 8));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"save.dat"});
+}
+
+TEST(WriteFileAtomically, ALinkInThePlaceOfTheFileIsReplacedNotFollowed) {
+    TempFolder folder;
+    const fs::path victim = folder.path() / "victim.txt";
+    WriteBytes(victim, "keep me");
+    fs::create_symlink(victim, folder.path() / "save.dat");
+    ASSERT_TRUE(WriteFileAtomically((folder.path() / "save.dat").string(), "new"));
+    EXPECT_EQ(ReadBytes(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(folder.path() / "save.dat"));
+    EXPECT_EQ(ReadBytes(folder.path() / "save.dat"), "new");
+}
+
+TEST(WriteFileAtomically, AFolderInThePlaceOfTheFileIsLeftAlone) {
+    TempFolder folder;
+    fs::create_directory(folder.path() / "save.dat");
+    WriteBytes(folder.path() / "save.dat" / "inside", "x");
+    const std::string path = (folder.path() / "save.dat").string();
+    const FileResult r = WriteFileAtomically(path, "new");
+    EXPECT_EQ(r.failure, FileFailure::Unwritable);
+    EXPECT_TRUE(Has(r.message, "cannot write " + path + ": ")) << r.message;
+    EXPECT_EQ(ReadBytes(folder.path() / "save.dat" / "inside"), "x");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"save.dat"});
+}
+
+TEST(WriteFileAtomically, AMissingFolderIsAClearError) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "no" / "save.dat").string();
+    const FileResult r = WriteFileAtomically(path, "new");
+    EXPECT_EQ(r.message, "cannot write " + path + ": No such file or directory");
+}
+
+// What a failed write in a child leaves: its message, then the old file and
+// the folder's names, seen from the parent.
+struct Outcome {
+    std::string message;
+    std::string old;
+    std::vector<std::string> names;
+};
+
+Outcome WriteInChild(const TempFolder& folder, const std::function<void()> limit,
+                     const std::string& bytes) {
+    const fs::path file = folder.path() / "save.dat";
+    WriteBytes(file, "the old save");
+    Outcome o;
+    o.message = InChild([&] {
+        limit();
+        const FileResult r = WriteFileAtomically(file.string(), bytes);
+        return r.ok() ? std::string("written") : r.message;
+    });
+    o.old = ReadBytes(file);
+    o.names = Names(folder.path());
+    return o;
+}
+
+TEST(WriteFileAtomically, AReadOnlyFolderKeepsTheOldFileAndSaysWhy) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "save.dat").string();
+    const Outcome o = WriteInChild(
+        folder,
+        [&] {
+            chmod(folder.path().c_str(), 0555);
+            // Permissions do not hold back the superuser: become nobody.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+        },
+        "the new save");
+    chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(o.message, "cannot write " + path + ": Permission denied");
+    EXPECT_EQ(o.old, "the old save");
+    EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
+}
+
+TEST(WriteFileAtomically, AFullDiskKeepsTheOldFileAndRemovesTheTemporaryOne) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "save.dat").string();
+    // Writing past the file size limit fails as a full disk does.
+    const Outcome o = WriteInChild(
+        folder,
+        [] {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        },
+        std::string(10000, 's'));
+    EXPECT_EQ(o.message, "cannot write " + path + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(o.old, "the old save");
+    EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
+}
+
+TEST(ReplaceFile, PutsANewFileWhereAnythingButAFolderWas) {
+    TempFolder folder;
+    const fs::path victim = folder.path() / "victim.txt";
+    WriteBytes(victim, "keep me");
+    const fs::path scratch = folder.path() / "scratch.dat";
+    fs::create_symlink(victim, scratch);
+    ASSERT_TRUE(ReplaceFile(scratch.string(), "plain text"));
+    EXPECT_EQ(ReadBytes(victim), "keep me") << "the link is replaced, not followed";
+    EXPECT_EQ(ReadBytes(scratch), "plain text");
+    ASSERT_TRUE(ReplaceFile(scratch.string(), "again"));
+    EXPECT_EQ(ReadBytes(scratch), "again");
+    EXPECT_TRUE(RemoveFile(scratch.string()));
+    EXPECT_FALSE(RemoveFile(scratch.string())) << "nothing left to remove";
+    fs::create_directory(scratch);
+    const FileResult r = ReplaceFile(scratch.string(), "x");
+    EXPECT_EQ(r.failure, FileFailure::Unwritable);
+    EXPECT_EQ(r.message, "cannot write " + scratch.string() + ": File exists");
+}
+
+}  // namespace
+}  // namespace korv
