@@ -30,6 +30,7 @@
 #include "media/music.h"
 #include "media/vbmp3.h"
 #include "platform/headless_platform.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -191,8 +192,8 @@ void MusicFigures() {
 }
 
 void PictureFigures() {
-    const fs::path dir = fs::temp_directory_path() / "korv-media-bench";
-    fs::create_directories(dir);
+    const korv::test::TempFolder folder("media-bench");
+    const fs::path& dir = folder.path();
     // Noise, so that neither format finds it easy.
     std::mt19937 random(7);
     auto noise = [&](int w, int h) {

@@ -5,7 +5,6 @@
 //   korv_bench_chart --benchmark_repetitions=50 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "game/game.h"
 #include "platform/headless_platform.h"
 #include "songs/chart_loader.h"
+#include "support/temp_folder.h"
 
 namespace korv {
 namespace {
@@ -42,9 +42,6 @@ std::string FullChart() {
 
 struct BenchWorld {
     BenchWorld() {
-        std::string pattern = (fs::temp_directory_path() / "korv-chart-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
         fs::create_directories(dir / "data");
         HeadlessOptions o;
         o.appDir = dir.string();
@@ -60,11 +57,10 @@ struct BenchWorld {
     ~BenchWorld() {
         game.reset();
         platform.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
-    fs::path dir;
+    test::TempFolder folder{"chart-bench"};
+    const fs::path& dir = folder.path();
     std::ostringstream transcript;
     std::unique_ptr<HeadlessPlatform> platform;
     std::unique_ptr<Game> game;

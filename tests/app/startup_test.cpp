@@ -9,7 +9,8 @@
 #include <fstream>
 
 #include "gfx/picture_decoder.h"
-#include "sim_run.h"
+#include "support/app_folder.h"
+#include "support/sim_run.h"
 
 namespace korv::test {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Startup, SplashThenTitleAfterThreeSeconds) {
-    const SimRun run = RunSim(MakeAppDir("splash"), "", {"--until", "3500"});
+    const SimRun run = RunSim(AppFolder().path(), "", {"--until", "3500"});
     // What the screen shows, in order; the sound library's own lines aside.
     std::vector<std::string> shown;
     for (const std::string& l : run.lines)
@@ -34,37 +35,37 @@ TEST(Startup, SplashThenTitleAfterThreeSeconds) {
 }
 
 TEST(Startup, WithoutAnEndTimeARunStopsTenMinutesAfterItsScriptRanOut) {
-    const SimRun menu = RunSim(MakeAppDir("quiet"), "3100 tap c\n");
+    const SimRun menu = RunSim(AppFolder().path(), "3100 tap c\n");
     EXPECT_EQ(menu.exitCode, 3);
     EXPECT_EQ(menu.lines.back(), std::to_string(3140 + 600000) + " timeout")
         << "from the tap's release";
-    const SimRun idle = RunSim(MakeAppDir("quiet-empty"), "");
+    const SimRun idle = RunSim(AppFolder().path(), "");
     EXPECT_EQ(idle.lines.back(), "600000 timeout");
 }
 
 TEST(Startup, KeysDuringTheSplashDoNotShortenIt) {
-    const SimRun run = RunSim(MakeAppDir("splash-keys"), "500 tap v\n1000 tap z\n1500 tap esc\n",
-                              {"--until", "3100"});
+    const SimRun run =
+        RunSim(AppFolder().path(), "500 tap v\n1000 tap z\n1500 tap esc\n", {"--until", "3100"});
     EXPECT_TRUE(run.Has("3000 fill 0 0 320 320 000000"));
     EXPECT_TRUE(run.Lines("sound").empty()) << "the latched V is spent by the release wait";
 }
 
 TEST(Startup, CloseDuringTheSplashEndsAtOnce) {
-    const SimRun run = RunSim(MakeAppDir("close-splash"), "1000 close\n", {"--until", "10000"});
+    const SimRun run = RunSim(AppFolder().path(), "1000 close\n", {"--until", "10000"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines.back(), "1000 exit 0") << run.Text();
     EXPECT_TRUE(run.Lines("load").empty()) << "the title was never drawn";
 }
 
 TEST(Startup, CloseFromTheTitleMenuEndsWithCodeZero) {
-    const SimRun run =
-        RunSim(MakeAppDir("close-menu"), "3100 tap c\n4321 close\n", {"--until", "10000"});
+    const SimRun run = RunSim(AppFolder().path(), "3100 tap c\n4321 close\n", {"--until", "10000"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines.back(), "4321 exit 0") << run.Text();
 }
 
 TEST(Startup, SecondCopyOnTheSameDataFolderEndsSilently) {
-    const fs::path app = MakeAppDir("second");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     // Another live copy holds the lock on the data folder.
     const std::string lock = (app / "data" / ".korvanthe.lock").string();
     const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0644);
@@ -91,7 +92,8 @@ TEST(Startup, UnreadableBackdropIsReportedAndEndsWithAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path app = MakeAppDir(std::string("backdrop-") + c.name);
+        const AppFolder folder;
+        const fs::path& app = folder.path();
         fs::remove(app / "data" / "bg08.jpg");
         if (c.content) std::ofstream(app / "data" / "bg08.jpg") << c.content;
         const SimRun run = RunSim(app, "", {"--until", "10000"});
@@ -105,7 +107,8 @@ TEST(Startup, UnreadableBackdropIsReportedAndEndsWithAnError) {
 }
 
 TEST(Startup, MissingTitlePictureLeavesABlackStripAndTheMenuWorks) {
-    const fs::path app = MakeAppDir("no-title");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     fs::remove(app / "data" / "title.png");
     const fs::path shot = app / "shot.png";
     const SimRun run = RunSim(app, "3100 tap x\n3300 tap v\n",
@@ -124,7 +127,8 @@ TEST(Startup, MissingTitlePictureLeavesABlackStripAndTheMenuWorks) {
 }
 
 TEST(Startup, MissingEffectSoundsPlayNothingAndGoOn) {
-    const fs::path app = MakeAppDir("no-wav");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     fs::remove_all(app / "wav");
     const SimRun run = RunSim(app, "3100 tap x\n3300 tap v\n", {"--until", "10000"});
     EXPECT_EQ(run.exitCode, 0);

@@ -1,7 +1,8 @@
 // The title menu, played through the headless runner with scripted keys.
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "support/app_folder.h"
+#include "support/sim_run.h"
 
 namespace korv::test {
 namespace {
@@ -68,7 +69,7 @@ TEST(TitleMenu, Scenarios) {
     };
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SimRun run = RunSim(MakeAppDir("menu"), c.script, {"--until", "6000"});
+        const SimRun run = RunSim(AppFolder().path(), c.script, {"--until", "6000"});
         EXPECT_EQ(Moves(run), c.moves) << run.Text();
         EXPECT_EQ(Count(run, "sound wav/01.wav 1"), static_cast<int>(c.moves.size()));
         if (c.exits) {
@@ -82,7 +83,7 @@ TEST(TitleMenu, Scenarios) {
 }
 
 TEST(TitleMenu, MoveErasesTheOldCursorFromTheBackdrop) {
-    const SimRun run = RunSim(MakeAppDir("erase"), "3100 tap c\n", {"--until", "3200"});
+    const SimRun run = RunSim(AppFolder().path(), "3100 tap c\n", {"--until", "3200"});
     // The erase is a copy from PicBG, which must hold the backdrop again by then.
     const auto loads = run.Lines("load");
     ASSERT_EQ(loads.size(), 3u);
@@ -92,7 +93,7 @@ TEST(TitleMenu, MoveErasesTheOldCursorFromTheBackdrop) {
 
 TEST(TitleMenu, EveryModeReturnsToAFreshMenuWithTheCursorOnTheFirstItem) {
     // Choose NORMAL MODE, then FREE MODE, RANKING and RECORD from fresh menus, then EXIT.
-    const SimRun run = RunSim(MakeAppDir("modes"),
+    const SimRun run = RunSim(AppFolder().path(),
                               "3100 tap v\n"
                               "3400 tap c\n3600 tap v\n"
                               "3900 tap c\n4100 tap c\n4300 tap v\n"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../songs/chart_test_util.h"
+#include "support/temp_folder.h"
 
 namespace korv {
 namespace {

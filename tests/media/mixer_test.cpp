@@ -4,14 +4,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "../platform/test_platform.h"
 #include "media/audio_device.h"
 #include "media/effect_player.h"
 #include "media/midi_player.h"
 #include "media/midi_synth.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
-#include "media_support.h"
+#include "support/build_paths.h"
+#include "support/mix_listener.h"
+#include "support/test_platform.h"
 
 namespace korv::test {
 namespace {

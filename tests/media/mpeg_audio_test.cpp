@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "media_support.h"
+#include "support/build_paths.h"
 
 namespace korv::test {
 namespace {

@@ -12,8 +12,10 @@
 
 #include "gfx/picture_decoder.h"
 #include "gfx/picture_writer.h"
-#include "media_support.h"
 #include "platform/headless_platform.h"
+#include "support/build_paths.h"
+#include "support/temp_folder.h"
+#include "support/transcript.h"
 
 namespace korv::test {
 namespace {
@@ -153,7 +155,7 @@ TEST(PngSuite, DamagedFilesReturnNothingAndLeaveTheSurfaceBlank) {
         EXPECT_EQ(bg.width(), 320);
         EXPECT_EQ(bg.height(), 320);
         EXPECT_EQ(bg.At(0, 0), kBlack.Pixel()) << "a failed load shows black";
-        EXPECT_EQ(TranscriptLines(s.log.str(), "msgbox").size(), 0u) << "and says nothing";
+        EXPECT_EQ(Transcript(s.log.str()).Events("msgbox").size(), 0u) << "and says nothing";
     }
 }
 
@@ -168,7 +170,8 @@ TEST(LoadPng, RefusesWhatIsNotAPngFile) {
 }
 
 TEST(LoadPng, PicturesKeepTheirNaturalSize) {
-    const fs::path dir = fs::path(testing::TempDir());
+    const TempFolder folder("pictures");
+    const fs::path& dir = folder.path();
     auto picture = [&](int w, int h, const char* name) {
         Surface s(w, h, kYellow);
         const fs::path path = dir / name;
@@ -227,8 +230,14 @@ Rgba ReferenceJpeg(const fs::path& path) {
     return out;
 }
 
+// A folder for the files the tests write, gone when the tests end.
+const fs::path& Scratch() {
+    static const TempFolder folder("pictures");
+    return folder.path();
+}
+
 std::string Written(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path path = fs::path(testing::TempDir()) / name;
+    const fs::path path = Scratch() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path.string();

@@ -4,15 +4,17 @@
 
 #include <fstream>
 
-#include "../platform/test_platform.h"
 #include "app/main_flow.h"
 #include "game/game.h"
 #include "media/mci.h"
 #include "media/midi_player.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
-#include "media_support.h"
 #include "platform/errors.h"
+#include "support/build_paths.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+#include "support/transcript.h"
 
 namespace korv::test {
 namespace {
@@ -29,7 +31,7 @@ struct Quiet {
         p->ShowWindow(320, 320);
     }
     std::vector<std::string> Lines(const std::string& verb) const {
-        return TranscriptLines(log.str(), verb);
+        return Transcript(log.str()).Events(verb);
     }
     std::ostringstream log;
     std::unique_ptr<TestPlatform> p;
@@ -146,7 +148,8 @@ TEST(PlayMidi, OnlyFilesLaidOutInChunksOpen) {
         {"a track longer than the file",
          Cat({Header(1), Chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00}, 5)}), false},
     };
-    const fs::path file = fs::path(testing::TempDir()) / "korv-chunks.mid";
+    const TempFolder folder("midi");
+    const fs::path file = folder.path() / "chunks.mid";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         {
@@ -159,7 +162,6 @@ TEST(PlayMidi, OnlyFilesLaidOutInChunksOpen) {
         EXPECT_EQ(q.p->Midi().open(), c.opens);
         EXPECT_EQ(q.p->Mci().openName(), c.opens ? "midifile" : "");
     }
-    fs::remove(file);
 }
 
 TEST(PlayMidi, TheCommandLayerAlwaysAnswersZero) {
@@ -189,8 +191,8 @@ TEST(Vbmp3Transcript, EachRoutineIsOneLine) {
 }
 
 TEST(StartupAndShutdown, TheMp3LibraryLivesFromStartUpToTheCloseHandler) {
-    const fs::path app = fs::path(testing::TempDir()) / "korv-media-startup";
-    fs::remove_all(app);
+    const TempFolder folder("startup");
+    const fs::path& app = folder.path();
     fs::create_directories(app / "data");
     HeadlessOptions o;
     o.appDir = app.string();
@@ -213,7 +215,7 @@ TEST(StartupAndShutdown, TheMp3LibraryLivesFromStartUpToTheCloseHandler) {
     EXPECT_LT(init, splash) << "the library is ready before the splash";
     EXPECT_LT(stop, close);
     EXPECT_LT(close, free);
-    EXPECT_EQ(TranscriptLines(t, "mp3"), (Lines{"mp3 vbmp3_init", "mp3 vbmp3_free"}));
+    EXPECT_EQ(Transcript(t).Events("mp3"), (Lines{"mp3 vbmp3_init", "mp3 vbmp3_free"}));
 }
 
 }  // namespace

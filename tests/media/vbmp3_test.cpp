@@ -11,7 +11,8 @@
 #include <fstream>
 
 #include "media/audio_device.h"
-#include "media_support.h"
+#include "support/build_paths.h"
+#include "support/temp_folder.h"
 
 namespace korv::test {
 namespace {
@@ -26,8 +27,10 @@ struct Library {
               }};
 };
 
+// A file the tests write, in a folder gone when the tests end.
 fs::path Scratch(const std::string& name, const std::string& content) {
-    const fs::path path = fs::path(testing::TempDir()) / name;
+    static const TempFolder folder("mp3");
+    const fs::path path = folder.path() / name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

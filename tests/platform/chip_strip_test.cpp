@@ -6,10 +6,12 @@
 #include <sstream>
 
 #include "gfx/builtin_pictures.h"
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 namespace korv {
 namespace {
+
+using test::TestOptions;
 
 class ChipStrip : public ::testing::Test {
   protected:

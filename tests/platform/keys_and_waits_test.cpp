@@ -6,10 +6,14 @@
 
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
-#include "test_platform.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
 
 namespace korv {
 namespace {
+
+using test::TestOptions;
+using test::TestPlatform;
 
 using Kind = ScriptEvent::Kind;
 
@@ -108,9 +112,8 @@ TEST(Folders, NamesInsideTheDataFolder) {
 }
 
 TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "korv-lock-test";
-    std::filesystem::create_directories(dir);
-    const std::string dataDir = dir.string() + "/";
+    const test::TempFolder dir("lock");
+    const std::string dataDir = dir.path().string() + "/";
     std::ostringstream log;
     auto first = std::make_unique<HeadlessPlatform>(Options(), log);
     HeadlessPlatform second(Options(), log);

@@ -4,10 +4,12 @@
 #include <sstream>
 
 #include "gfx/text_renderer.h"
-#include "test_platform.h"
+#include "support/test_platform.h"
 
 namespace korv {
 namespace {
+
+using test::TestOptions;
 
 constexpr int kSizes[] = {12, 14, 16, 18, 20, 24, 32};
 

@@ -5,12 +5,15 @@
 
 #include <sstream>
 
-#include "../platform/test_platform.h"
 #include "game/game.h"
 #include "play/step_clock.h"
+#include "support/test_platform.h"
 
 namespace korv {
 namespace {
+
+using test::TestOptions;
+using test::TestPlatform;
 
 constexpr int32_t kStepMs = 125;  // 120 BPM
 constexpr int16_t kWindow = 70;

@@ -3,13 +3,19 @@
 
 #include <sstream>
 
-#include "../platform/test_platform.h"
 #include "game/game.h"
 #include "play/result_screens.h"
 #include "songs/song_table.h"
+#include "support/build_paths.h"
+#include "support/test_platform.h"
+#include "support/transcript.h"
 
 namespace korv {
 namespace {
+
+using test::TestOptions;
+using test::TestPlatform;
+using test::Transcript;
 
 TEST(Rating, WorkedExamples) {
     const struct {
@@ -60,7 +66,7 @@ class ResultScreen : public ::testing::Test {
   protected:
     ResultScreen() : p_(Options(), log_), g_(p_) {
         g_.LaneKeys = "ZXCVB";
-        g_.DataDir = std::string(KORVANTHE_BIN_DIR) + "/data/";
+        g_.DataDir = (test::BinDir() / "data").string() + "/";
         BuildRankLetters(g_.songs);
         InitSongTable(g_.songs);
         InitRecords(g_.songs);
@@ -69,18 +75,12 @@ class ResultScreen : public ::testing::Test {
     }
     static HeadlessOptions Options() {
         HeadlessOptions o = TestOptions();
-        o.appDir = KORVANTHE_BIN_DIR;
+        o.appDir = test::BinDir().string();
         return o;
     }
     std::string Printed(int x, int y) {
-        std::istringstream in(log_.str());
-        std::string found;
-        for (std::string line; std::getline(in, line);) {
-            const std::string key = " print " + std::to_string(x) + " " + std::to_string(y) + " ";
-            if (const size_t at = line.find(key); at != std::string::npos)
-                found = line.substr(at + key.size());
-        }
-        return found;
+        return Transcript(log_.str())
+            .LastAfter("print " + std::to_string(x) + " " + std::to_string(y) + " ");
     }
     std::ostringstream log_;
     TestPlatform p_;

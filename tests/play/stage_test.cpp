@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
-#include "../app/sim_run.h"
-#include "../platform/test_platform.h"
 #include "app/program.h"
 #include "game/game.h"
-#include "gfx/picture_decoder.h"
+#include "support/app_folder.h"
+#include "support/golden.h"
+#include "support/sim_run.h"
+#include "support/test_platform.h"
 
 namespace korv::test {
 namespace {
@@ -28,23 +30,11 @@ void WriteChart(const fs::path& app, const std::string& name, const std::string&
                                        << body;
 }
 
-std::vector<std::string> Field(const std::vector<std::string>& lines, size_t index) {
-    std::vector<std::string> out;
-    for (const std::string& l : lines) {
-        std::istringstream words(l);
-        std::string w;
-        for (size_t i = 0; i <= index && words >> w; ++i)
-            if (i == index) out.push_back(w);
-    }
-    return out;
-}
-
-int64_t TimeOf(const std::string& line) {
-    return std::stoll(line.substr(0, line.find(' ')));
-}
+const auto TimeOf = Transcript::TimeOf;
 
 TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
-    const fs::path app = MakeAppDir("autoplay");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     // Notes on every step from 1, lanes in turn, with and without tempo changes.
     std::string notes = ".";
     for (int i = 0; i < 120; ++i) notes += "ZXCVB"[i % 5];
@@ -65,7 +55,7 @@ TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
             RunSim(app, "", {"--play", "auto.txt", "--autoplay", "10", "--until", "200000"});
         const auto judged = run.Lines("judge");
         ASSERT_EQ(judged.size(), 120u) << run.Text().substr(0, 3000);
-        for (const std::string& grade : Field(judged, 2)) EXPECT_EQ(grade, "GREAT");
+        for (const std::string& grade : Transcript::Words(judged, 2)) EXPECT_EQ(grade, "GREAT");
         EXPECT_TRUE(run.Lines("miss").empty());
         EXPECT_EQ(run.Lines("result").size(), 1u);
         EXPECT_NE(run.Text().find("result 11"), std::string::npos) << "every GREAT is MAX";
@@ -73,7 +63,8 @@ TEST(Stage, AutoplayGivesEveryNoteGreatAtEveryTempoUpTo250) {
 }
 
 TEST(Stage, AutoplayOffsetsLandInTheirWindows) {
-    const fs::path app = MakeAppDir("offsets");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "o.txt", "", "", "", "0,120\r\n..Z.X.C.V.B.Z.X.C.V.B....\r\n");
     const std::pair<int, const char*> cases[] = {{0, "GREAT"},  {69, "GREAT"}, {70, "GOOD"},
                                                  {124, "GOOD"}, {-1, "GOOD"},  {-69, "GOOD"},
@@ -82,14 +73,15 @@ TEST(Stage, AutoplayOffsetsLandInTheirWindows) {
         SCOPED_TRACE(offset);
         const SimRun run = RunSim(
             app, "", {"--play", "o.txt", "--autoplay", std::to_string(offset), "--until", "60000"});
-        const auto grades = Field(run.Lines("judge"), 2);
+        const auto grades = Transcript::Words(run.Lines("judge"), 2);
         ASSERT_EQ(grades.size(), 10u) << run.Text();
         for (const std::string& g : grades) EXPECT_EQ(g, grade);
     }
 }
 
 TEST(Stage, StepsFollowTheAbsoluteScheduleAndTheLastFrameIsStepCount) {
-    const fs::path app = MakeAppDir("schedule");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "s.txt", "", "", "", "0,140\r\n" + std::string(150, '.') + "\r\n");
     const SimRun run = RunSim(app, "", {"--play", "s.txt", "--until", "60000"});
     const auto steps = run.Lines("step");
@@ -103,7 +95,8 @@ TEST(Stage, StepsFollowTheAbsoluteScheduleAndTheLastFrameIsStepCount) {
 }
 
 TEST(Stage, LatePassCatchesUpOneStepPerPassWithoutDrift) {
-    const fs::path app = MakeAppDir("late");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "l.txt", "", "", "", "0,120\r\n" + std::string(40, '.') + "\r\n");
     HeadlessOptions options;
     options.appDir = app.string();
@@ -121,9 +114,8 @@ TEST(Stage, LatePassCatchesUpOneStepPerPassWithoutDrift) {
     };
     RunProgram(platform, program);
     std::vector<int64_t> at;
-    std::istringstream in(transcript.str());
-    for (std::string line; std::getline(in, line);)
-        if (line.find(" step ") != std::string::npos) at.push_back(TimeOf(line));
+    for (const std::string& line : Transcript(transcript.str()).Lines("step"))
+        at.push_back(TimeOf(line));
     ASSERT_EQ(at.size(), 41u);
     const int64_t start = at[0];
     for (int k = 0; k <= 5; ++k) EXPECT_EQ(at[k], start + 125 * k);
@@ -134,7 +126,8 @@ TEST(Stage, LatePassCatchesUpOneStepPerPassWithoutDrift) {
 }
 
 TEST(Stage, EmptiedGaugeFailsTheStage) {
-    const fs::path app = MakeAppDir("fail");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "f.txt", "", "", "", "0,120\r\n.ZXCVBZXCVB" + std::string(30, '.') + "\r\n");
     const SimRun run = RunSim(app, "", {"--play", "f.txt", "--until", "60000"});
     const auto misses = run.Lines("miss");
@@ -157,7 +150,8 @@ TEST(Stage, EmptiedGaugeFailsTheStage) {
 }
 
 TEST(Stage, EscapeQuitsFreePlayOnlyAndLeavesNoResult) {
-    const fs::path app = MakeAppDir("escape");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "e.txt", "", "", "", "0,120\r\n" + std::string(60, '.') + "\r\n");
     const SimRun free =
         RunSim(app, "4000 tap esc\n", {"--play", "e.txt", "--free", "--until", "60000"});
@@ -170,7 +164,8 @@ TEST(Stage, EscapeQuitsFreePlayOnlyAndLeavesNoResult) {
 }
 
 TEST(Stage, CloseDuringPlayIsAnsweredAtTheNextStepAndLeavesNoResult) {
-    const fs::path app = MakeAppDir("close-play");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "c.txt", "", "", "", "0,120\r\n" + std::string(60, '.') + "\r\n");
     const SimRun run = RunSim(app, "5000 close\n", {"--play", "c.txt", "--until", "60000"});
     EXPECT_EQ(run.exitCode, 0);
@@ -190,7 +185,8 @@ TEST(Stage, CloseDuringPlayIsAnsweredAtTheNextStepAndLeavesNoResult) {
 }
 
 TEST(Stage, NotesOnTheLastTwoStepsAreNeverMissedButCountAsBad) {
-    const fs::path app = MakeAppDir("last");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "n.txt", "", "", "", "0,120\r\n..........ZX\r\n");
     const SimRun run = RunSim(app, "", {"--play", "n.txt", "--until", "60000"});
     EXPECT_TRUE(run.Lines("miss").empty());
@@ -198,7 +194,8 @@ TEST(Stage, NotesOnTheLastTwoStepsAreNeverMissedButCountAsBad) {
 }
 
 TEST(Stage, MusicThatCannotBeOpenedSkipsTheStage) {
-    const fs::path app = MakeAppDir("mp3");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     std::ofstream(app / "data" / "noise.mp3") << "not an mp3 stream at all";
     const struct {
         const char* music;
@@ -221,7 +218,8 @@ TEST(Stage, MusicThatCannotBeOpenedSkipsTheStage) {
 }
 
 TEST(Stage, MissingPicturesAreWarnedAboutAndPlayGoesOn) {
-    const fs::path app = MakeAppDir("pictures");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "p.txt", "", "nothere.jpg", "/etc/passwd", "0,120\r\n..ZX\r\n");
     const SimRun run = RunSim(app, "", {"--play", "p.txt", "--until", "60000"});
     const auto boxes = run.Lines("msgbox");
@@ -241,7 +239,8 @@ TEST(Stage, MissingPicturesAreWarnedAboutAndPlayGoesOn) {
 }
 
 TEST(Stage, UnreadableBackgroundEndsTheProgramWithItsError) {
-    const fs::path app = MakeAppDir("badback");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     std::ofstream(app / "data" / "broken.jpg") << "garbage";
     WriteChart(app, "b.txt", "", "broken.jpg", "", "0,120\r\n..ZX\r\n");
     const SimRun run = RunSim(app, "", {"--play", "b.txt", "--until", "60000"});
@@ -252,26 +251,15 @@ TEST(Stage, UnreadableBackgroundEndsTheProgramWithItsError) {
     EXPECT_TRUE(run.Lines("step").empty());
 }
 
-void ExpectSameAsGolden(const fs::path& shot, const std::string& name) {
-    SCOPED_TRACE(name);
-    DecodedPicture actual, golden;
-    int number = 0;
-    std::string why;
-    ASSERT_TRUE(DecodePicture(shot.string(), PictureKind::Png, kBlack, actual, number, why)) << why;
-    ASSERT_TRUE(DecodePicture((fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name).string(),
-                              PictureKind::Png, kBlack, golden, number, why))
-        << why;
-    ASSERT_EQ(actual.pixels.size(), golden.pixels.size());
-    int differ = 0;
-    for (size_t i = 0; i < actual.pixels.size(); ++i)
-        differ += actual.pixels[i] != golden.pixels[i];
-    EXPECT_EQ(differ, 0) << "pixels differ; the new picture is " << shot;
+fs::path Golden(const std::string& name) {
+    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
 }
 
 // The play field at a known step, pixel for pixel: notes in all five lanes,
 // a passed note, a held key and a judgement word.
 TEST(Stage, GoldenPlayField) {
-    const fs::path app = MakeAppDir("golden-play");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     // 120 BPM; the loop starts at 3480 ms, so step k begins at 3480 + 125 k.
     // Step 18 is hit GREAT in lane 2; step 19 (lane 5) is left unhit; C is held
     // from step 19 on; the notes ahead spread over all five lanes.
@@ -286,12 +274,13 @@ TEST(Stage, GoldenPlayField) {
                               {"--play", "g.txt", "--until", std::to_string(at + 1), "--shot",
                                std::to_string(at) + ":" + (app / "play-field.png").string()});
     EXPECT_TRUE(run.Has(std::to_string(step18 + 10) + " judge GREAT 18 2"));
-    ExpectSameAsGolden(app / "play-field.png", "play-field.png");
+    ExpectSameAsGolden(app / "play-field.png", Golden("play-field.png"));
 }
 
 // The result screen of an autoplayed chart with a first record.
 TEST(Stage, GoldenResult) {
-    const fs::path app = MakeAppDir("golden-result");
+    const AppFolder folder;
+    const fs::path& app = folder.path();
     WriteChart(app, "r.txt", "", "", "", "0,150\r\nZZXCVBZXCVBZXCVB..Z.X\r\n");
     const SimRun probe =
         RunSim(app, "", {"--play", "r.txt", "--autoplay", "10", "--until", "30000"});
@@ -301,7 +290,7 @@ TEST(Stage, GoldenResult) {
     RunSim(app, "",
            {"--play", "r.txt", "--autoplay", "10", "--until", std::to_string(at + 1), "--shot",
             std::to_string(at) + ":" + (app / "result.png").string()});
-    ExpectSameAsGolden(app / "result.png", "result.png");
+    ExpectSameAsGolden(app / "result.png", Golden("result.png"));
 }
 
 }  // namespace

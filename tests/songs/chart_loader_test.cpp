@@ -15,10 +15,10 @@
 #include <sstream>
 #include <vector>
 
-#include "chart_test_util.h"
 #include "game/game.h"
 #include "platform/errors.h"
 #include "platform/headless_platform.h"
+#include "support/temp_folder.h"
 
 namespace korv {
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chart_test_util.h"
 #include "songs/chart_format.h"
+#include "support/build_paths.h"
+#include "support/temp_folder.h"
 
 namespace korv {
 namespace {
@@ -33,7 +34,7 @@ std::string Quoted(const std::string& s) {
 ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args,
                 const std::string& prefix = "") {
     const fs::path out = folder.path() / "tool.out", err = folder.path() / "tool.err";
-    std::string command = prefix + "exec " + Quoted(KORVANTHE_BIN_DIR "/korvanthe-chart");
+    std::string command = prefix + "exec " + Quoted((test::BinDir() / "korvanthe-chart").string());
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
     const int status = std::system(("sh -c " + Quoted(command)).c_str());

@@ -1,29 +1,13 @@
-// Shared pieces of the media tests: the shared test files, a transcript
-// reader, and a listener on the mixer's output.
+// A listener on the mixer's output, for tests of what actually sounds.
 #pragma once
 
 #include <SDL_mixer.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace korv::test {
-
-inline std::filesystem::path TestData(const std::string& relative) {
-    return std::filesystem::path(KORVANTHE_TESTDATA) / relative;
-}
-
-// Files of one folder of the shared test data whose names end in ext, sorted.
-std::vector<std::filesystem::path> TestFiles(const std::string& folder, const std::string& ext);
-
-// The transcript lines of one verb, without their times: "mci stop midifile ".
-std::vector<std::string> TranscriptLines(const std::string& transcript, const std::string& verb);
 
 // Listens to everything the mixer sends to the device. The mixer calls back
 // on its own thread, at the pace of real time even with SDL's dummy driver,

@@ -1,14 +1,13 @@
-#include "media_support.h"
+#include "support/mix_listener.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
 namespace korv::test {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,27 +21,6 @@ int64_t NowNs() {
 }
 
 }  // namespace
-
-std::vector<fs::path> TestFiles(const std::string& folder, const std::string& ext) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(TestData(folder)))
-        if (entry.path().extension() == ext) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<std::string> TranscriptLines(const std::string& transcript, const std::string& verb) {
-    std::vector<std::string> out;
-    std::istringstream in(transcript);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string rest = line.substr(space + 1);
-        if (rest.compare(0, verb.size() + 1, verb + " ") == 0) out.push_back(rest);
-    }
-    return out;
-}
 
 MixListener::MixListener() {
     Mix_SetPostMix(Hear, this);
