@@ -45,3 +45,55 @@ function(korv_test name)
     gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
+
+# korv_content(OUTPUT FILE TOOL TOOL [ARGS arg...] [DEPENDS file...])
+#
+# Declares one file of the game's content, FILE relative to the build's bin
+# folder (data/x.png, wav/01.wav), with the tool that makes it and what it is
+# made from. TOOL is a target of this build (korvanthe-contentgen,
+# korvanthe-chart) or a program found on the PATH (abc2midi, fluidsynth,
+# lame). In ARGS, @OUTPUT@ stands for the output's full path. DEPENDS names
+# the sources, relative to the current source folder, or any full path (such
+# as another output). The file is written straight into the bin folder,
+# beside the programs; korv_content_layout() makes the target that builds
+# every declared file, so call it once, after the last korv_content.
+function(korv_content)
+  cmake_parse_arguments(C "" "OUTPUT;TOOL" "ARGS;DEPENDS" ${ARGN})
+  if(NOT C_OUTPUT OR NOT C_TOOL)
+    message(FATAL_ERROR "korv_content needs OUTPUT and TOOL")
+  endif()
+  set(out ${KORVANTHE_BIN_DIR}/${C_OUTPUT})
+  if(TARGET ${C_TOOL})
+    set(command $<TARGET_FILE:${C_TOOL}>)
+    set(tool_depends ${C_TOOL})
+  else()
+    find_program(KORVANTHE_TOOL_${C_TOOL} ${C_TOOL} REQUIRED)
+    set(command ${KORVANTHE_TOOL_${C_TOOL}})
+    set(tool_depends ${KORVANTHE_TOOL_${C_TOOL}})
+  endif()
+  list(TRANSFORM C_ARGS REPLACE "@OUTPUT@" "${out}")
+  set(depends)
+  foreach(d IN LISTS C_DEPENDS)
+    get_filename_component(d "${d}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND depends "${d}")
+  endforeach()
+  get_filename_component(folder ${out} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${command} ${C_ARGS}
+    DEPENDS ${tool_depends} ${depends}
+    COMMENT "Making ${C_OUTPUT}"
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY KORVANTHE_CONTENT_OUTPUTS ${out})
+endfunction()
+
+# korv_content_layout()
+#
+# The target korvanthe_layout, which builds every file that korv_content
+# declared in this folder. Every program of the game and every test depends
+# on it, so data/ and wav/ are in place beside them.
+function(korv_content_layout)
+  get_property(outputs DIRECTORY PROPERTY KORVANTHE_CONTENT_OUTPUTS)
+  add_custom_target(korvanthe_layout ALL DEPENDS ${outputs})
+endfunction()

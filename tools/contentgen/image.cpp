@@ -1,29 +1,29 @@
-#include "image.hpp"
+#include "contentgen/image.h"
 
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "random.hpp"
+#include "contentgen/random.h"
 
-namespace contentgen {
+namespace korv::contentgen {
 
-float smoothstep(float edge0, float edge1, float x) {
+float Smoothstep(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
-void Image::blend(int x, int y, Rgb c, float alpha) {
-    if (!inside(x, y) || alpha <= 0.0f) return;
+void Image::Blend(int x, int y, Rgb c, float alpha) {
+    if (!Inside(x, y) || alpha <= 0.0f) return;
     alpha = std::min(alpha, 1.0f);
-    Rgb& p = at(x, y);
-    p = mix(p, c, alpha);
+    Rgb& p = At(x, y);
+    p = Mix(p, c, alpha);
 }
 
-void Image::add(int x, int y, Rgb c, float amount) {
-    if (!inside(x, y) || amount <= 0.0f) return;
-    Rgb& p = at(x, y);
+void Image::Add(int x, int y, Rgb c, float amount) {
+    if (!Inside(x, y) || amount <= 0.0f) return;
+    Rgb& p = At(x, y);
     // Screen blend: brightens like light but never overshoots white.
     p.r = 1.0f - (1.0f - p.r) * (1.0f - std::clamp(c.r * amount, 0.0f, 1.0f));
     p.g = 1.0f - (1.0f - p.g) * (1.0f - std::clamp(c.g * amount, 0.0f, 1.0f));
@@ -32,7 +32,7 @@ void Image::add(int x, int y, Rgb c, float amount) {
 
 namespace {
 
-void box_pass(std::vector<float>& v, int w, int h, int radius, bool horizontal) {
+void BoxPass(std::vector<float>& v, int w, int h, int radius, bool horizontal) {
     std::vector<float> out(v.size());
     const int n = horizontal ? w : h;
     const int lines = horizontal ? h : w;
@@ -53,19 +53,19 @@ void box_pass(std::vector<float>& v, int w, int h, int radius, bool horizontal) 
 
 }  // namespace
 
-Mask blur(const Mask& m, int radius) {
+Mask Blur(const Mask& m, int radius) {
     Mask out = m;
     if (radius <= 0) return out;
     // Three passes of a box a third as wide approximate a Gaussian.
     int r = std::max(1, radius / 2);
     for (int pass = 0; pass < 3; ++pass) {
-        box_pass(out.v, out.w, out.h, r, true);
-        box_pass(out.v, out.w, out.h, r, false);
+        BoxPass(out.v, out.w, out.h, r, true);
+        BoxPass(out.v, out.w, out.h, r, false);
     }
     return out;
 }
 
-Mask dilate(const Mask& m, float radius) {
+Mask Dilate(const Mask& m, float radius) {
     Mask out(m.w, m.h);
     int r = static_cast<int>(std::ceil(radius)) + 1;
     for (int y = 0; y < m.h; ++y) {
@@ -75,28 +75,28 @@ Mask dilate(const Mask& m, float radius) {
                 for (int dx = -r; dx <= r; ++dx) {
                     float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
                     float weight = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
-                    if (weight > 0.0f) best = std::max(best, m.get(x + dx, y + dy) * weight);
+                    if (weight > 0.0f) best = std::max(best, m.Get(x + dx, y + dy) * weight);
                 }
             }
-            out.at(x, y) = best;
+            out.At(x, y) = best;
         }
     }
     return out;
 }
 
-SurfacePtr to_surface(const Image& img, std::uint64_t dither_seed) {
+SurfacePtr ToSurface(const Image& img, std::uint64_t ditherSeed) {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, img.w, img.h, 24, SDL_PIXELFORMAT_RGB24));
     if (!s) throw ContentError(std::string("cannot create surface: ") + SDL_GetError());
     auto* base = static_cast<Uint8*>(s->pixels);
     for (int y = 0; y < img.h; ++y) {
         Uint8* row = base + static_cast<ptrdiff_t>(y) * s->pitch;
         for (int x = 0; x < img.w; ++x) {
-            const Rgb& p = img.at(x, y);
+            const Rgb& p = img.At(x, y);
             float channel[3] = {p.r, p.g, p.b};
             for (int c = 0; c < 3; ++c) {
                 // Triangular dither of +-1 LSB, keyed on position only.
-                double d = hash_unit(dither_seed + static_cast<std::uint64_t>(c), x, y) +
-                           hash_unit(dither_seed + 7 + static_cast<std::uint64_t>(c), x, y) - 1.0;
+                double d = HashUnit(ditherSeed + static_cast<std::uint64_t>(c), x, y) +
+                           HashUnit(ditherSeed + 7 + static_cast<std::uint64_t>(c), x, y) - 1.0;
                 double v = std::clamp(static_cast<double>(channel[c]), 0.0, 1.0) * 255.0 + d * 0.5;
                 row[x * 3 + c] = static_cast<Uint8>(std::clamp(std::lround(v), 0L, 255L));
             }
@@ -105,7 +105,7 @@ SurfacePtr to_surface(const Image& img, std::uint64_t dither_seed) {
     return s;
 }
 
-Image from_surface(SDL_Surface* s) {
+Image FromSurface(SDL_Surface* s) {
     SurfacePtr rgb(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0));
     if (!rgb) throw ContentError(std::string("cannot convert surface: ") + SDL_GetError());
     Image img(rgb->w, rgb->h);
@@ -113,23 +113,23 @@ Image from_surface(SDL_Surface* s) {
     for (int y = 0; y < img.h; ++y) {
         const Uint8* row = base + static_cast<ptrdiff_t>(y) * rgb->pitch;
         for (int x = 0; x < img.w; ++x)
-            img.at(x, y) =
+            img.At(x, y) =
                 Rgb{row[x * 3] / 255.0f, row[x * 3 + 1] / 255.0f, row[x * 3 + 2] / 255.0f};
     }
     return img;
 }
 
-void save_png(const Image& img, const std::filesystem::path& path, std::uint64_t dither_seed) {
-    SurfacePtr s = to_surface(img, dither_seed);
+void SavePng(const Image& img, const std::filesystem::path& path, std::uint64_t ditherSeed) {
+    SurfacePtr s = ToSurface(img, ditherSeed);
     if (IMG_SavePNG(s.get(), path.string().c_str()) != 0)
         throw ContentError(path.string() + ": cannot write: " + IMG_GetError());
 }
 
-void save_jpg(const Image& img, const std::filesystem::path& path, int quality,
-              std::uint64_t dither_seed) {
-    SurfacePtr s = to_surface(img, dither_seed);
+void SaveJpg(const Image& img, const std::filesystem::path& path, int quality,
+             std::uint64_t ditherSeed) {
+    SurfacePtr s = ToSurface(img, ditherSeed);
     if (IMG_SaveJPG(s.get(), path.string().c_str(), quality) != 0)
         throw ContentError(path.string() + ": cannot write: " + IMG_GetError());
 }
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

@@ -1,62 +1,64 @@
-// korvanthe-contentgen: builds the game's pictures and sounds from the
-// readable sources under content/.
+// korvanthe-contentgen: makes one of the game's pictures or sounds from its
+// readable source under content/.
 //
-//   korvanthe-contentgen --content DIR --font FILE --out DIR
+//   korvanthe-contentgen backdrop --source FILE --out FILE.jpg
+//   korvanthe-contentgen title --source FILE --font FILE --backdrop FILE.jpg --out FILE.png
+//   korvanthe-contentgen sound --source FILE --name NN --out FILE.wav
 //
-// reads DIR/backdrop/backdrop.txt, DIR/title/title.txt and
-// DIR/sounds/sounds.txt, and writes OUT/data/bg08.jpg, OUT/data/title.png
-// and OUT/wav/NN.wav. The same sources always give byte-identical files.
+// The title strip is drawn on the backdrop as the game decodes it, so it takes
+// the generated backdrop. The same sources always give byte-identical files.
+// An output is written beside its final name and renamed only once it is
+// complete: a mistake in a source leaves the previous output untouched, and
+// never a truncated file that the build would take as up to date.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "backdrop.hpp"
-#include "image.hpp"
-#include "sdl_handles.hpp"
-#include "sounds.hpp"
-#include "source_file.hpp"
-#include "title.hpp"
-#include "wav_writer.hpp"
+#include "contentgen/backdrop.h"
+#include "contentgen/image.h"
+#include "contentgen/sdl_handles.h"
+#include "contentgen/sounds.h"
+#include "contentgen/source_file.h"
+#include "contentgen/title.h"
+#include "contentgen/wav_writer.h"
 
-namespace fs = std::filesystem;
-using namespace contentgen;
-
+namespace korv::contentgen {
 namespace {
 
-struct Options {
-    fs::path content, font, out;
-};
+namespace fs = std::filesystem;
 
-const char* const usage = "usage: korvanthe-contentgen --content DIR --font FILE --out DIR\n";
+constexpr const char* kUsage =
+    "usage: korvanthe-contentgen backdrop --source FILE --out FILE.jpg\n"
+    "       korvanthe-contentgen title --source FILE --font FILE --backdrop FILE.jpg --out "
+    "FILE.png\n"
+    "       korvanthe-contentgen sound --source FILE --name NN --out FILE.wav\n";
 
 struct UsageError : ContentError {
     using ContentError::ContentError;
 };
 
-bool parse_options(int argc, char** argv, Options& opt) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") return false;
+// The options of one command: each named one must be given, once.
+std::map<std::string, std::string> ParseOptions(int argc, char** argv,
+                                                const std::vector<std::string>& names) {
+    std::map<std::string, std::string> options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        bool known = false;
+        for (const std::string& n : names) known = known || arg == "--" + n;
+        if (!known) throw UsageError("unknown option " + arg);
         if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
-        fs::path value = argv[++i];
-        if (arg == "--content")
-            opt.content = value;
-        else if (arg == "--font")
-            opt.font = value;
-        else if (arg == "--out")
-            opt.out = value;
-        else
-            throw UsageError("unknown option " + arg);
+        if (!options.emplace(arg.substr(2), argv[++i]).second)
+            throw UsageError("option " + arg + " given twice");
     }
-    if (opt.content.empty() || opt.font.empty() || opt.out.empty())
-        throw UsageError("--content, --font and --out are all required");
-    return true;
+    for (const std::string& n : names)
+        if (!options.count(n)) throw UsageError("--" + n + " is required");
+    return options;
 }
 
 // Holds the SDL libraries open for the run. SDL itself is not initialised:
@@ -79,92 +81,73 @@ struct Libraries {
     Libraries& operator=(const Libraries&) = delete;
 };
 
-void make_dir(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) throw ContentError(dir.string() + ": cannot create folder: " + ec.message());
-}
-
-// Outputs are first written beside their final names and renamed only once
-// everything has succeeded: a mistake in any source leaves the previous
-// outputs untouched, and never a truncated file that the build would take
-// as up to date.
-class Staging {
-  public:
-    fs::path stage(const fs::path& final_path) {
-        fs::path part = final_path;
-        part += ".part";
-        files_.push_back({part, final_path});
-        return part;
-    }
-    void commit() {
-        for (const auto& [part, final_path] : files_) {
-            std::error_code ec;
-            fs::rename(part, final_path, ec);
-            if (ec) throw ContentError(final_path.string() + ": cannot write: " + ec.message());
-        }
-        files_.clear();
-    }
-    Staging() = default;
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-    ~Staging() {
-        for (const auto& file : files_) {
-            std::error_code ignored;
-            fs::remove(file.first, ignored);
-        }
-    }
-
-  private:
-    std::vector<std::pair<fs::path, fs::path>> files_;
-};
-
-void run(const Options& opt) {
-    if (!fs::is_directory(opt.content))
-        throw ContentError(opt.content.string() + ": content folder not found");
-    if (!fs::is_regular_file(opt.font))
-        throw ContentError(opt.font.string() + ": font file not found");
-
-    SourceFile backdrop_src = read_source_file(opt.content / "backdrop" / "backdrop.txt");
-    SourceFile title_src = read_source_file(opt.content / "title" / "title.txt");
-    SourceFile sounds_src = read_source_file(opt.content / "sounds" / "sounds.txt");
-
-    Libraries libraries;
-    BackdropResult backdrop = render_backdrop(backdrop_src);
-    std::vector<NamedSound> sounds = render_sounds(sounds_src);
-
-    const fs::path data = opt.out / "data", wav = opt.out / "wav";
-    make_dir(data);
-    make_dir(wav);
-    Staging staging;
-
-    const fs::path backdrop_file = staging.stage(data / "bg08.jpg");
-    save_jpg(backdrop.picture, backdrop_file, backdrop.jpeg_quality, backdrop.seed);
-
-    // The title sits on the backdrop as the game decodes it, JPEG losses and all.
-    SurfacePtr decoded(IMG_Load(backdrop_file.string().c_str()));
-    if (!decoded)
-        throw ContentError(backdrop_file.string() + ": cannot read back: " + IMG_GetError());
-    Image title = render_title(title_src, opt.font, from_surface(decoded.get()));
-    save_png(title, staging.stage(data / "title.png"), backdrop.seed + 1);
-
-    for (const NamedSound& s : sounds) write_wav(s.pcm, staging.stage(wav / (s.name + ".wav")));
-    staging.commit();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+// Writes the output through write() under a temporary name beside it, then
+// renames it into place.
+void WriteOutput(const fs::path& out, const std::function<void(const fs::path&)>& write) {
+    fs::path part = out;
+    part += ".part";
     try {
-        Options opt;
-        if (!parse_options(argc, argv, opt)) {
-            std::cout << usage;
+        write(part);
+        std::error_code ec;
+        fs::rename(part, out, ec);
+        if (ec) throw ContentError(out.string() + ": cannot write: " + ec.message());
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        throw;
+    }
+}
+
+void MakeBackdrop(const std::map<std::string, std::string>& o) {
+    const SourceFile source = ReadSourceFile(o.at("source"));
+    Libraries libraries;
+    const BackdropResult backdrop = RenderBackdrop(source);
+    WriteOutput(o.at("out"), [&](const fs::path& file) {
+        SaveJpg(backdrop.picture, file, backdrop.jpegQuality, backdrop.seed);
+    });
+}
+
+void MakeTitle(const std::map<std::string, std::string>& o) {
+    const SourceFile source = ReadSourceFile(o.at("source"));
+    const fs::path font = o.at("font"), backdropFile = o.at("backdrop");
+    if (!fs::is_regular_file(font)) throw ContentError(font.string() + ": font file not found");
+    Libraries libraries;
+    SurfacePtr decoded(IMG_Load(backdropFile.string().c_str()));
+    if (!decoded) throw ContentError(backdropFile.string() + ": cannot read: " + IMG_GetError());
+    const TitleResult title = RenderTitle(source, font, FromSurface(decoded.get()));
+    WriteOutput(o.at("out"),
+                [&](const fs::path& file) { SavePng(title.picture, file, title.seed); });
+}
+
+void MakeSound(const std::map<std::string, std::string>& o) {
+    const SourceFile source = ReadSourceFile(o.at("source"));
+    const std::string& name = o.at("name");
+    for (const NamedSound& s : RenderSounds(source))
+        if (s.name == name) {
+            WriteOutput(o.at("out"), [&](const fs::path& file) { WriteWav(s.pcm, file); });
+            return;
+        }
+    throw ContentError(source.origin + ": has no sound named " + name);
+}
+
+int Run(int argc, char** argv) {
+    try {
+        const std::string command = argc > 1 ? argv[1] : "";
+        if (command == "--help" || command == "-h") {
+            std::cout << kUsage;
             return 0;
         }
-        run(opt);
+        if (command == "backdrop")
+            MakeBackdrop(ParseOptions(argc, argv, {"source", "out"}));
+        else if (command == "title")
+            MakeTitle(ParseOptions(argc, argv, {"source", "font", "backdrop", "out"}));
+        else if (command == "sound")
+            MakeSound(ParseOptions(argc, argv, {"source", "name", "out"}));
+        else
+            throw UsageError(command.empty() ? "no command" : "unknown command " + command);
         return 0;
     } catch (const UsageError& e) {
-        std::cerr << "korvanthe-contentgen: " << e.what() << "\n" << usage;
+        std::cerr << "korvanthe-contentgen: " << e.what() << "\n" << kUsage;
         return 2;
     } catch (const ContentError& e) {
         std::cerr << "korvanthe-contentgen: " << e.what() << "\n";
@@ -172,4 +155,11 @@ int main(int argc, char** argv) {
         std::cerr << "korvanthe-contentgen: unexpected failure: " << e.what() << "\n";
     }
     return 1;
+}
+
+}  // namespace
+}  // namespace korv::contentgen
+
+int main(int argc, char** argv) {
+    return korv::contentgen::Run(argc, argv);
 }

@@ -16,22 +16,22 @@
 //          detune doubles the voice slightly sharp and flat; cutoff is where
 //          the harmonics of the band-limited waves die out; q is the noise
 //          band's sharpness
-#include "sounds.hpp"
+#include "contentgen/sounds.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "random.hpp"
+#include "contentgen/random.h"
 
-namespace contentgen {
+namespace korv::contentgen {
 
 namespace {
 
-constexpr int sample_rate = 44100;
-constexpr double pi = 3.14159265358979323846;
+constexpr int kSampleRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
 
-const std::vector<std::string> required_sounds = {"01", "02", "03"};
+const std::vector<std::string> kRequiredSounds = {"01", "02", "03"};
 
 struct Layer {
     std::string wave;
@@ -41,28 +41,28 @@ struct Layer {
     double level = 1, detune = 0, cutoff = 10000, q = 1;
 };
 
-double ms_to_samples(double ms) {
-    return ms * sample_rate / 1000.0;
+double MsToSamples(double ms) {
+    return ms * kSampleRate / 1000.0;
 }
 
-double frequency_at(const Layer& l, double t_ms) {
+double FrequencyAt(const Layer& l, double tMs) {
     if (l.glide <= 0.0 || l.to == l.freq) return l.freq;
-    double k = std::min(t_ms / l.glide, 1.0);
+    double k = std::min(tMs / l.glide, 1.0);
     k = 1.0 - (1.0 - k) * (1.0 - k);  // fast start, settling on the target
     return l.freq * std::pow(l.to / l.freq, k);
 }
 
-double envelope_at(const Layer& l, double t_ms) {
+double EnvelopeAt(const Layer& l, double tMs) {
     double e = 1.0;
-    if (t_ms < l.attack) {
-        double s = std::sin(0.5 * pi * t_ms / l.attack);
+    if (tMs < l.attack) {
+        double s = std::sin(0.5 * kPi * tMs / l.attack);
         e = s * s;
     } else if (l.decay > 0.0) {
-        e = std::exp(-(t_ms - l.attack) / l.decay);
+        e = std::exp(-(tMs - l.attack) / l.decay);
     }
-    double left = l.length - t_ms;
+    double left = l.length - tMs;
     if (left < l.release) {
-        double c = std::sin(0.5 * pi * std::max(left, 0.0) / l.release);
+        double c = std::sin(0.5 * kPi * std::max(left, 0.0) / l.release);
         e *= c * c;
     }
     return e;
@@ -70,9 +70,9 @@ double envelope_at(const Layer& l, double t_ms) {
 
 // Additive synthesis keeps every harmonic below Nyquist, and the cosine
 // taper toward `cutoff` rounds off the edges so the tone is not buzzy.
-double band_limited(const std::string& wave, double phase, double freq, double cutoff) {
-    if (wave == "sine") return std::sin(2.0 * pi * phase);
-    double limit = std::min(cutoff, sample_rate * 0.45);
+double BandLimited(const std::string& wave, double phase, double freq, double cutoff) {
+    if (wave == "sine") return std::sin(2.0 * kPi * phase);
+    double limit = std::min(cutoff, kSampleRate * 0.45);
     double sum = 0.0;
     for (int n = 1; n * freq < limit; ++n) {
         double amp = 0.0;
@@ -83,32 +83,32 @@ double band_limited(const std::string& wave, double phase, double freq, double c
         else if (wave == "triangle")
             amp = (n % 2) ? (((n / 2) % 2) ? -1.0 : 1.0) / (n * n) : 0.0;
         if (amp == 0.0) continue;
-        double taper = std::cos(0.5 * pi * n * freq / limit);
-        sum += amp * taper * taper * std::sin(2.0 * pi * n * phase);
+        double taper = std::cos(0.5 * kPi * n * freq / limit);
+        sum += amp * taper * taper * std::sin(2.0 * kPi * n * phase);
     }
     return sum;
 }
 
-void render_layer(const Layer& l, std::vector<double>& mix, std::uint64_t noise_seed) {
-    const auto first = static_cast<size_t>(std::lround(ms_to_samples(l.start)));
-    const auto count = static_cast<size_t>(std::lround(ms_to_samples(l.length)));
+void RenderLayer(const Layer& l, std::vector<double>& mix, std::uint64_t noiseSeed) {
+    const auto first = static_cast<size_t>(std::lround(MsToSamples(l.start)));
+    const auto count = static_cast<size_t>(std::lround(MsToSamples(l.length)));
     // Two voices a few cents apart beat gently; one voice when not detuned.
     const int voices = l.detune != 0.0 ? 2 : 1;
     double phase[2] = {0.0, 0.37};
-    Random noise(noise_seed);
+    Random noise(noiseSeed);
     // Two band-pass stages in a row: steeper skirts make noise a soft
     // "whoosh" rather than hiss.
     double ic1[2] = {0.0, 0.0}, ic2[2] = {0.0, 0.0};
     for (size_t i = 0; i < count && first + i < mix.size(); ++i) {
-        double t_ms = static_cast<double>(i) * 1000.0 / sample_rate;
-        double f = frequency_at(l, t_ms);
+        double tMs = static_cast<double>(i) * 1000.0 / kSampleRate;
+        double f = FrequencyAt(l, tMs);
         double v = 0.0;
         if (l.wave == "noise") {
             // Zero-delay-feedback state-variable band-pass; stable at any centre.
-            double g = std::tan(pi * std::min(f, sample_rate * 0.45) / sample_rate);
+            double g = std::tan(kPi * std::min(f, kSampleRate * 0.45) / kSampleRate);
             double k = 1.0 / l.q;
             double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1;
-            v = noise.range(-1.0, 1.0);
+            v = noise.Range(-1.0, 1.0);
             for (int stage = 0; stage < 2; ++stage) {
                 double v3 = v - ic2[stage];
                 double v1 = a1 * ic1[stage] + a2 * v3;
@@ -121,69 +121,69 @@ void render_layer(const Layer& l, std::vector<double>& mix, std::uint64_t noise_
             for (int voice = 0; voice < voices; ++voice) {
                 double cents = voices == 1 ? 0.0 : (voice == 0 ? -0.5 : 0.5) * l.detune;
                 double fv = f * std::pow(2.0, cents / 1200.0);
-                v += band_limited(l.wave, phase[voice], fv, l.cutoff) / voices;
-                phase[voice] += fv / sample_rate;
+                v += BandLimited(l.wave, phase[voice], fv, l.cutoff) / voices;
+                phase[voice] += fv / kSampleRate;
                 phase[voice] -= std::floor(phase[voice]);
             }
         }
-        mix[first + i] += v * envelope_at(l, t_ms) * l.level;
+        mix[first + i] += v * EnvelopeAt(l, tMs) * l.level;
     }
 }
 
-Layer read_layer(const Record& r, double sound_length) {
+Layer ReadLayer(const Record& r, double soundLength) {
     Layer l;
-    l.wave = r.choice("wave", {"sine", "triangle", "square", "saw", "noise"});
-    l.start = r.number("start", 0, 10000);
-    l.length = r.number("length", 1, 10000);
-    l.freq = r.number("freq", 20, 20000);
-    l.to = r.number_or("to", l.freq, 20, 20000);
-    l.glide = r.number_or("glide", 0, 0, 10000);
-    l.attack = r.number("attack", 0.1, 10000);
-    l.decay = r.number("decay", 0, 100000);
-    l.release = r.number("release", 0.1, 10000);
-    l.level = r.number_or("level", 1, 0, 10);
-    l.detune = r.number_or("detune", 0, 0, 1200);
-    l.cutoff = r.number_or("cutoff", l.cutoff, 20, 22050);
-    l.q = r.number_or("q", l.q, 0.1, 50);
-    r.finish();
-    if (l.start + l.length > sound_length) r.fail("ends after the end of its sound");
-    if (l.attack + l.release > l.length) r.fail("attack and release are longer than the layer");
+    l.wave = r.Choice("wave", {"sine", "triangle", "square", "saw", "noise"});
+    l.start = r.Number("start", 0, 10000);
+    l.length = r.Number("length", 1, 10000);
+    l.freq = r.Number("freq", 20, 20000);
+    l.to = r.NumberOr("to", l.freq, 20, 20000);
+    l.glide = r.NumberOr("glide", 0, 0, 10000);
+    l.attack = r.Number("attack", 0.1, 10000);
+    l.decay = r.Number("decay", 0, 100000);
+    l.release = r.Number("release", 0.1, 10000);
+    l.level = r.NumberOr("level", 1, 0, 10);
+    l.detune = r.NumberOr("detune", 0, 0, 1200);
+    l.cutoff = r.NumberOr("cutoff", l.cutoff, 20, 22050);
+    l.q = r.NumberOr("q", l.q, 0.1, 50);
+    r.Finish();
+    if (l.start + l.length > soundLength) r.Fail("ends after the end of its sound");
+    if (l.attack + l.release > l.length) r.Fail("attack and release are longer than the layer");
     return l;
 }
 
 }  // namespace
 
-std::vector<NamedSound> render_sounds(const SourceFile& src) {
-    src.allow_kinds({"sound", "layer"});
+std::vector<NamedSound> RenderSounds(const SourceFile& src) {
+    src.AllowKinds({"sound", "layer"});
     std::vector<NamedSound> out;
     const Record* sound = nullptr;
     std::vector<double> mix;
-    double peak_db = -6.0, echo_delay = 0.0, echo_gain = 0.0;
-    int echo_count = 0, layers = 0;
+    double peakDb = -6.0, echoDelay = 0.0, echoGain = 0.0;
+    int echoCount = 0, layers = 0;
 
-    auto finish_sound = [&] {
+    auto finishSound = [&] {
         if (!sound) return;
-        if (layers == 0) sound->fail("has no layers");
+        if (layers == 0) sound->Fail("has no layers");
         std::vector<double> wet = mix;
-        const auto delay = static_cast<size_t>(std::lround(ms_to_samples(echo_delay)));
-        for (int k = 1; k <= echo_count && delay > 0; ++k) {
-            double g = std::pow(echo_gain, k);
+        const auto delay = static_cast<size_t>(std::lround(MsToSamples(echoDelay)));
+        for (int k = 1; k <= echoCount && delay > 0; ++k) {
+            double g = std::pow(echoGain, k);
             for (size_t i = static_cast<size_t>(k) * delay; i < wet.size(); ++i)
                 wet[i] += g * mix[i - static_cast<size_t>(k) * delay];
         }
         // Echoes may still ring at the end; a short fade keeps it click-free.
-        const size_t fade = std::min(wet.size(), static_cast<size_t>(ms_to_samples(4.0)));
+        const size_t fade = std::min(wet.size(), static_cast<size_t>(MsToSamples(4.0)));
         for (size_t i = 0; i < fade; ++i) {
-            double c = std::sin(0.5 * pi * static_cast<double>(i) / static_cast<double>(fade));
+            double c = std::sin(0.5 * kPi * static_cast<double>(i) / static_cast<double>(fade));
             wet[wet.size() - 1 - i] *= c * c;
         }
         double peak = 0.0;
         for (double v : wet) peak = std::max(peak, std::abs(v));
-        if (peak < 1e-9) sound->fail("is silent");
-        double gain = std::pow(10.0, peak_db / 20.0) * 32767.0 / peak;
+        if (peak < 1e-9) sound->Fail("is silent");
+        double gain = std::pow(10.0, peakDb / 20.0) * 32767.0 / peak;
         NamedSound named;
-        named.name = sound->text("name");
-        named.pcm.sample_rate = sample_rate;
+        named.name = sound->Text("name");
+        named.pcm.sampleRate = kSampleRate;
         named.pcm.channels = 1;
         for (double v : wet)
             named.pcm.samples.push_back(static_cast<std::int16_t>(std::lround(v * gain)));
@@ -192,35 +192,35 @@ std::vector<NamedSound> render_sounds(const SourceFile& src) {
 
     for (const Record& r : src.records) {
         if (r.kind() == "sound") {
-            finish_sound();
+            finishSound();
             sound = &r;
-            std::string name = r.text("name");
+            std::string name = r.Text("name");
             for (char c : name)
                 if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
-                    r.fail("name may only use letters, digits, '_' and '-'");
+                    r.Fail("name may only use letters, digits, '_' and '-'");
             for (const NamedSound& s : out)
-                if (s.name == name) r.fail("a sound named " + name + " already exists");
-            double length = r.number("length", 1, 10000);
-            peak_db = r.number("peak", -60, -0.1);
-            echo_delay = r.number_or("echo-delay", 0, 0, 2000);
-            echo_gain = r.number_or("echo-gain", 0, 0, 0.95);
-            echo_count = r.integer_or("echo-count", echo_delay > 0 ? 1 : 0, 0, 20);
-            r.finish();
-            mix.assign(static_cast<size_t>(std::lround(ms_to_samples(length))), 0.0);
+                if (s.name == name) r.Fail("a sound named " + name + " already exists");
+            double length = r.Number("length", 1, 10000);
+            peakDb = r.Number("peak", -60, -0.1);
+            echoDelay = r.NumberOr("echo-delay", 0, 0, 2000);
+            echoGain = r.NumberOr("echo-gain", 0, 0, 0.95);
+            echoCount = r.IntegerOr("echo-count", echoDelay > 0 ? 1 : 0, 0, 20);
+            r.Finish();
+            mix.assign(static_cast<size_t>(std::lround(MsToSamples(length))), 0.0);
             layers = 0;
         } else {
-            if (!sound) r.fail("a layer needs a sound item above it");
-            Layer l = read_layer(r, static_cast<double>(mix.size()) * 1000.0 / sample_rate + 1e-6);
+            if (!sound) r.Fail("a layer needs a sound item above it");
+            Layer l = ReadLayer(r, static_cast<double>(mix.size()) * 1000.0 / kSampleRate + 1e-6);
             // Each noise layer gets its own fixed seed from its position.
-            render_layer(l, mix,
-                         0x5EED0000u + static_cast<std::uint64_t>(out.size()) * 64 +
-                             static_cast<std::uint64_t>(layers));
+            RenderLayer(l, mix,
+                        0x5EED0000u + static_cast<std::uint64_t>(out.size()) * 64 +
+                            static_cast<std::uint64_t>(layers));
             ++layers;
         }
     }
-    finish_sound();
+    finishSound();
 
-    for (const std::string& needed : required_sounds) {
+    for (const std::string& needed : kRequiredSounds) {
         bool found = false;
         for (const NamedSound& s : out) found = found || s.name == needed;
         if (!found) throw ContentError(src.origin + ": the game needs a sound named " + needed);
@@ -228,4 +228,4 @@ std::vector<NamedSound> render_sounds(const SourceFile& src) {
     return out;
 }
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

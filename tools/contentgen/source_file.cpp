@@ -1,4 +1,4 @@
-#include "source_file.hpp"
+#include "contentgen/source_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,27 +6,27 @@
 #include <fstream>
 #include <sstream>
 
-namespace contentgen {
+namespace korv::contentgen {
 
 namespace {
 
-bool is_name_char(char c) {
+bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '-';
 }
 
-bool is_space(char c) {
+bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-int hex_digit(char c) {
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string format_number(double v) {
+std::string FormatNumber(double v) {
     std::ostringstream s;
     s << v;
     return s.str();
@@ -37,11 +37,11 @@ std::string format_number(double v) {
 Record::Record(std::string origin, int line, std::string kind, std::vector<Field> fields)
     : origin_(std::move(origin)), line_(line), kind_(std::move(kind)), fields_(std::move(fields)) {}
 
-void Record::fail(const std::string& message) const {
+void Record::Fail(const std::string& message) const {
     throw ContentError(origin_ + ":" + std::to_string(line_) + ": " + kind_ + ": " + message);
 }
 
-const Field* Record::find(const std::string& key) const {
+const Field* Record::Find(const std::string& key) const {
     for (const Field& f : fields_) {
         if (f.key == key) {
             f.used = true;
@@ -54,7 +54,7 @@ const Field* Record::find(const std::string& key) const {
 namespace {
 
 // Edit distance, to recognise a misspelt key behind a "missing" one.
-size_t distance(const std::string& a, const std::string& b) {
+size_t Distance(const std::string& a, const std::string& b) {
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
@@ -71,84 +71,84 @@ size_t distance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const Field& Record::require(const std::string& key) const {
-    const Field* f = find(key);
+const Field& Record::Require(const std::string& key) const {
+    const Field* f = Find(key);
     if (!f) {
         for (const Field& other : fields_)
-            if (!other.used && distance(other.key, key) <= 2)
-                fail("unknown field '" + other.key + "'; did you mean " + key + "?");
-        fail("missing " + key + "=...");
+            if (!other.used && Distance(other.key, key) <= 2)
+                Fail("unknown field '" + other.key + "'; did you mean " + key + "?");
+        Fail("missing " + key + "=...");
     }
     return *f;
 }
 
-bool Record::has(const std::string& key) const {
+bool Record::Has(const std::string& key) const {
     for (const Field& f : fields_)
         if (f.key == key) return true;
     return false;
 }
 
-std::string Record::text(const std::string& key) const {
-    return require(key).value;
+std::string Record::Text(const std::string& key) const {
+    return Require(key).value;
 }
 
-double Record::number(const std::string& key, double min, double max) const {
-    const std::string& v = require(key).value;
+double Record::Number(const std::string& key, double min, double max) const {
+    const std::string& v = Require(key).value;
     double out = 0.0;
     const char* end = v.data() + v.size();
     auto [ptr, ec] = std::from_chars(v.data(), end, out);
     if (ec != std::errc() || ptr != end || !std::isfinite(out) || v.empty())
-        fail(key + "=" + v + " is not a number");
+        Fail(key + "=" + v + " is not a number");
     if (out < min || out > max)
-        fail(key + "=" + v + " is outside " + format_number(min) + ".." + format_number(max));
+        Fail(key + "=" + v + " is outside " + FormatNumber(min) + ".." + FormatNumber(max));
     return out;
 }
 
-double Record::number_or(const std::string& key, double fallback, double min, double max) const {
-    return has(key) ? number(key, min, max) : fallback;
+double Record::NumberOr(const std::string& key, double fallback, double min, double max) const {
+    return Has(key) ? Number(key, min, max) : fallback;
 }
 
-int Record::integer(const std::string& key, int min, int max) const {
-    double v = number(key, min, max);
-    if (v != std::floor(v)) fail(key + " must be a whole number");
+int Record::Integer(const std::string& key, int min, int max) const {
+    double v = Number(key, min, max);
+    if (v != std::floor(v)) Fail(key + " must be a whole number");
     return static_cast<int>(v);
 }
 
-int Record::integer_or(const std::string& key, int fallback, int min, int max) const {
-    return has(key) ? integer(key, min, max) : fallback;
+int Record::IntegerOr(const std::string& key, int fallback, int min, int max) const {
+    return Has(key) ? Integer(key, min, max) : fallback;
 }
 
-Rgb Record::color(const std::string& key) const {
-    const std::string& v = require(key).value;
-    if (v.size() != 7 || v[0] != '#') fail(key + "=" + v + " is not a #rrggbb colour");
+Rgb Record::Color(const std::string& key) const {
+    const std::string& v = Require(key).value;
+    if (v.size() != 7 || v[0] != '#') Fail(key + "=" + v + " is not a #rrggbb colour");
     int c[6];
     for (int i = 0; i < 6; ++i) {
-        c[i] = hex_digit(v[static_cast<size_t>(i) + 1]);
-        if (c[i] < 0) fail(key + "=" + v + " is not a #rrggbb colour");
+        c[i] = HexDigit(v[static_cast<size_t>(i) + 1]);
+        if (c[i] < 0) Fail(key + "=" + v + " is not a #rrggbb colour");
     }
     return Rgb{static_cast<float>(c[0] * 16 + c[1]) / 255.0f,
                static_cast<float>(c[2] * 16 + c[3]) / 255.0f,
                static_cast<float>(c[4] * 16 + c[5]) / 255.0f};
 }
 
-Gradient Record::gradient(const std::string& key) const {
-    std::istringstream words(require(key).value);
+Gradient Record::GradientOf(const std::string& key) const {
+    std::istringstream words(Require(key).value);
     std::string word;
     Gradient g;
     while (words >> word) {
         size_t colon = word.find(':');
-        if (colon == std::string::npos) fail(key + ": '" + word + "' is not at:#rrggbb");
+        if (colon == std::string::npos) Fail(key + ": '" + word + "' is not at:#rrggbb");
         Record one(origin_, line_, kind_,
                    {Field{"at", word.substr(0, colon)}, Field{"color", word.substr(colon + 1)}});
-        GradientStop stop{static_cast<float>(one.number("at", 0.0, 1.0)), one.color("color")};
-        if (!g.empty() && stop.at <= g.back().at) fail(key + ": stops must be in ascending order");
+        GradientStop stop{static_cast<float>(one.Number("at", 0.0, 1.0)), one.Color("color")};
+        if (!g.empty() && stop.at <= g.back().at) Fail(key + ": stops must be in ascending order");
         g.push_back(stop);
     }
-    if (g.size() < 2) fail(key + " needs at least two stops");
+    if (g.size() < 2) Fail(key + " needs at least two stops");
     return g;
 }
 
-Rgb sample(const Gradient& g, float t) {
+Rgb Sample(const Gradient& g, float t) {
     if (t <= g.front().at) return g.front().color;
     for (size_t i = 0; i + 1 < g.size(); ++i) {
         if (t < g[i + 1].at) {
@@ -162,52 +162,52 @@ Rgb sample(const Gradient& g, float t) {
     return g.back().color;
 }
 
-Rgb Record::color_or(const std::string& key, Rgb fallback) const {
-    return has(key) ? color(key) : fallback;
+Rgb Record::ColorOr(const std::string& key, Rgb fallback) const {
+    return Has(key) ? Color(key) : fallback;
 }
 
-std::string Record::choice(const std::string& key, const std::vector<std::string>& allowed) const {
-    const std::string& v = require(key).value;
+std::string Record::Choice(const std::string& key, const std::vector<std::string>& allowed) const {
+    const std::string& v = Require(key).value;
     for (const std::string& a : allowed)
         if (a == v) return v;
     std::string list;
     for (const std::string& a : allowed) list += (list.empty() ? "" : ", ") + a;
-    fail(key + "=" + v + " is not one of: " + list);
+    Fail(key + "=" + v + " is not one of: " + list);
 }
 
-std::string Record::choice_or(const std::string& key, const std::string& fallback,
-                              const std::vector<std::string>& allowed) const {
-    return has(key) ? choice(key, allowed) : fallback;
+std::string Record::ChoiceOr(const std::string& key, const std::string& fallback,
+                             const std::vector<std::string>& allowed) const {
+    return Has(key) ? Choice(key, allowed) : fallback;
 }
 
-void Record::finish() const {
+void Record::Finish() const {
     for (const Field& f : fields_)
-        if (!f.used) fail("unknown field '" + f.key + "'");
+        if (!f.used) Fail("unknown field '" + f.key + "'");
 }
 
-std::vector<const Record*> SourceFile::all(const std::string& kind) const {
+std::vector<const Record*> SourceFile::All(const std::string& kind) const {
     std::vector<const Record*> out;
     for (const Record& r : records)
         if (r.kind() == kind) out.push_back(&r);
     return out;
 }
 
-const Record& SourceFile::only(const std::string& kind) const {
-    auto found = all(kind);
+const Record& SourceFile::Only(const std::string& kind) const {
+    auto found = All(kind);
     if (found.empty()) throw ContentError(origin + ": needs a '" + kind + "' line");
-    if (found.size() > 1) found[1]->fail("given more than once");
+    if (found.size() > 1) found[1]->Fail("given more than once");
     return *found[0];
 }
 
-void SourceFile::allow_kinds(const std::vector<std::string>& kinds) const {
+void SourceFile::AllowKinds(const std::vector<std::string>& kinds) const {
     for (const Record& r : records) {
         bool known = false;
         for (const std::string& k : kinds) known = known || k == r.kind();
-        if (!known) r.fail("unknown kind of line");
+        if (!known) r.Fail("unknown kind of line");
     }
 }
 
-SourceFile parse_source_text(const std::string& origin, const std::string& text) {
+SourceFile ParseSourceText(const std::string& origin, const std::string& text) {
     SourceFile file;
     file.origin = origin;
     std::istringstream lines(text);
@@ -216,10 +216,10 @@ SourceFile parse_source_text(const std::string& origin, const std::string& text)
 
     bool open = false;  // an item has started and may still be continued
     std::string kind;
-    int kind_line = 0;
+    int kindLine = 0;
     std::vector<Field> fields;
     auto flush = [&] {
-        if (open) file.records.emplace_back(origin, kind_line, std::move(kind), std::move(fields));
+        if (open) file.records.emplace_back(origin, kindLine, std::move(kind), std::move(fields));
         open = false;
         kind.clear();
         fields.clear();
@@ -231,34 +231,34 @@ SourceFile parse_source_text(const std::string& origin, const std::string& text)
             throw ContentError(origin + ":" + std::to_string(number) + ": " + why);
         };
         size_t i = 0;
-        auto skip_space = [&] {
-            while (i < line.size() && is_space(line[i])) ++i;
+        auto skipSpace = [&] {
+            while (i < line.size() && IsSpace(line[i])) ++i;
         };
         // A comment starts with '#' at the beginning of a word; a '#' right
         // after '=' is a colour value instead.
-        auto at_end = [&] { return i >= line.size() || line[i] == '#'; };
+        auto atEnd = [&] { return i >= line.size() || line[i] == '#'; };
 
-        skip_space();
-        if (at_end()) continue;
+        skipSpace();
+        if (atEnd()) continue;
         size_t start = i;
         if (i > 0) {
             // An indented line carries on the item above it.
             if (!open) bad("indented line with no item above it to continue");
         } else {
             flush();
-            while (i < line.size() && is_name_char(line[i])) ++i;
-            if (i == start || (i < line.size() && !is_space(line[i])))
+            while (i < line.size() && IsNameChar(line[i])) ++i;
+            if (i == start || (i < line.size() && !IsSpace(line[i])))
                 bad("a line must start with a plain word naming its kind");
             kind = line.substr(start, i - start);
-            kind_line = number;
+            kindLine = number;
             open = true;
         }
 
         for (;;) {
-            skip_space();
-            if (at_end()) break;
+            skipSpace();
+            if (atEnd()) break;
             start = i;
-            while (i < line.size() && is_name_char(line[i])) ++i;
+            while (i < line.size() && IsNameChar(line[i])) ++i;
             if (i == start || i >= line.size() || line[i] != '=')
                 bad("expected key=value, got '" + line.substr(start) + "'");
             Field field;
@@ -277,10 +277,10 @@ SourceFile parse_source_text(const std::string& origin, const std::string& text)
                     field.value += c;
                 }
                 if (!closed) bad("unterminated quoted value for " + field.key);
-                if (i < line.size() && !is_space(line[i])) bad("space expected after quoted value");
+                if (i < line.size() && !IsSpace(line[i])) bad("space expected after quoted value");
             } else {
                 start = i;
-                while (i < line.size() && !is_space(line[i])) ++i;
+                while (i < line.size() && !IsSpace(line[i])) ++i;
                 field.value = line.substr(start, i - start);
                 if (field.value.empty()) bad("empty value for " + field.key);
             }
@@ -293,13 +293,13 @@ SourceFile parse_source_text(const std::string& origin, const std::string& text)
     return file;
 }
 
-SourceFile read_source_file(const std::filesystem::path& path) {
+SourceFile ReadSourceFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ContentError(path.string() + ": cannot open source file");
     std::ostringstream all;
     all << in.rdbuf();
     if (in.bad()) throw ContentError(path.string() + ": read error");
-    return parse_source_text(path.string(), all.str());
+    return ParseSourceText(path.string(), all.str());
 }
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

@@ -23,31 +23,32 @@
 //   rules=  rule-gap= rule-color=   optional lines of that length either
 //                                   side of the line, fading outward
 //
-// Every key but text, size, top and fill may be left out.
-#include "title.hpp"
+// Every key but text, size, top and fill may be left out. One `image` item
+// gives the seed of the dither: `image seed=N`.
+#include "contentgen/title.h"
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "sdl_handles.hpp"
+#include "contentgen/sdl_handles.h"
 
-namespace contentgen {
+namespace korv::contentgen {
 
 namespace {
 
-std::vector<Uint32> decode_utf8(const Record& r, const std::string& s) {
+std::vector<Uint32> DecodeUtf8(const Record& r, const std::string& s) {
     std::vector<Uint32> out;
     for (size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
         if (extra < 0 || s.size() - i <= static_cast<size_t>(extra))
-            r.fail("text is not valid UTF-8");
+            r.Fail("text is not valid UTF-8");
         Uint32 cp = extra == 0 ? c : (c & (0x3Fu >> extra));
         for (int k = 1; k <= extra; ++k) {
             auto d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((d >> 6) != 2) r.fail("text is not valid UTF-8");
+            if ((d >> 6) != 2) r.Fail("text is not valid UTF-8");
             cp = (cp << 6) | (d & 0x3Fu);
         }
         out.push_back(cp);
@@ -61,11 +62,11 @@ struct Ink {
     bool empty() const { return right < left; }
 };
 
-Ink ink_of(const Mask& m) {
+Ink InkOf(const Mask& m) {
     Ink ink{m.w, -1, m.h, -1};
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
-            if (m.get(x, y) > 0.0f) {
+            if (m.Get(x, y) > 0.0f) {
                 ink.left = std::min(ink.left, x);
                 ink.right = std::max(ink.right, x);
                 ink.top = std::min(ink.top, y);
@@ -74,25 +75,25 @@ Ink ink_of(const Mask& m) {
     return ink;
 }
 
-Mask glyph_mask(TTF_Font* font, Uint32 cp, const Record& r) {
+Mask GlyphMask(TTF_Font* font, Uint32 cp, const Record& r) {
     if (!TTF_GlyphIsProvided32(font, cp))
-        r.fail("the font has no glyph for U+" + std::to_string(cp));
+        r.Fail("the font has no glyph for U+" + std::to_string(cp));
     SurfacePtr raw(TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255}));
-    if (!raw) r.fail(std::string("cannot render glyph: ") + TTF_GetError());
+    if (!raw) r.Fail(std::string("cannot render glyph: ") + TTF_GetError());
     SurfacePtr s(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!s) r.fail(std::string("cannot convert glyph: ") + SDL_GetError());
+    if (!s) r.Fail(std::string("cannot convert glyph: ") + SDL_GetError());
     Mask m(s->w, s->h);
     for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
                                                           static_cast<ptrdiff_t>(y) * s->pitch);
-        for (int x = 0; x < s->w; ++x) m.at(x, y) = static_cast<float>(row[x] >> 24) / 255.0f;
+        for (int x = 0; x < s->w; ++x) m.At(x, y) = static_cast<float>(row[x] >> 24) / 255.0f;
     }
     return m;
 }
 
 // Sets the line's letters into one mask, spacing each by its own ink.
-Mask set_line(TTF_Font* font, const std::vector<Uint32>& text, double tracking, double space,
-              const Record& r) {
+Mask SetLine(TTF_Font* font, const std::vector<Uint32>& text, double tracking, double space,
+             const Record& r) {
     struct Placed {
         Mask mask;
         int x;
@@ -105,8 +106,8 @@ Mask set_line(TTF_Font* font, const std::vector<Uint32>& text, double tracking, 
             pen += space;
             continue;
         }
-        Mask g = glyph_mask(font, cp, r);
-        Ink ink = ink_of(g);
+        Mask g = GlyphMask(font, cp, r);
+        Ink ink = InkOf(g);
         if (ink.empty()) {
             pen += space;
             continue;
@@ -123,24 +124,24 @@ Mask set_line(TTF_Font* font, const std::vector<Uint32>& text, double tracking, 
             for (int x = 0; x < p.mask.w; ++x) {
                 int lx = p.x + x + margin;
                 if (lx < 0 || lx >= line.w) continue;
-                float& dst = line.at(lx, y + margin);
-                dst = std::min(1.0f, dst + p.mask.get(x, y));
+                float& dst = line.At(lx, y + margin);
+                dst = std::min(1.0f, dst + p.mask.Get(x, y));
             }
     return line;
 }
 
-Mask shifted(const Mask& m, int dx, int dy) {
+Mask Shifted(const Mask& m, int dx, int dy) {
     Mask out(m.w, m.h);
     for (int y = 0; y < m.h; ++y)
-        for (int x = 0; x < m.w; ++x) out.at(x, y) = m.get(x - dx, y - dy);
+        for (int x = 0; x < m.w; ++x) out.At(x, y) = m.Get(x - dx, y - dy);
     return out;
 }
 
 // Edge glow and shadow fade out before the strip's border, where the
 // backdrop continues without them.
-float edge_window(const Image& img, int x, int y) {
+float EdgeWindow(const Image& img, int x, int y) {
     int d = std::min({x, y, img.w - 1 - x, img.h - 1 - y});
-    return smoothstep(0.0f, 8.0f, static_cast<float>(d));
+    return Smoothstep(0.0f, 8.0f, static_cast<float>(d));
 }
 
 struct Rules {
@@ -148,7 +149,7 @@ struct Rules {
     Rgb color{1, 1, 1};
 };
 
-void draw_rules(Image& img, const Rules& rules, const Ink& ink) {
+void DrawRules(Image& img, const Rules& rules, const Ink& ink) {
     const double length = rules.length, gap = rules.gap;
     const Rgb color = rules.color;
     double cy = (ink.top + ink.bottom + 1) * 0.5;
@@ -171,22 +172,22 @@ void draw_rules(Image& img, const Rules& rules, const Ink& ink) {
                 // A small diamond caps the inner end.
                 double diamond = std::abs(along - 1.5) + across;
                 a = std::max(a, std::clamp(static_cast<float>(3.0 - diamond), 0.0f, 1.0f));
-                line.at(x, y) = std::max(line.at(x, y), a);
+                line.At(x, y) = std::max(line.At(x, y), a);
             }
     }
-    glow = blur(line, 4);
+    glow = Blur(line, 4);
     for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x) {
-            img.add(x, y, color, glow.at(x, y) * 0.6f * edge_window(img, x, y));
-            img.blend(x, y, color, line.at(x, y));
+            img.Add(x, y, color, glow.At(x, y) * 0.6f * EdgeWindow(img, x, y));
+            img.Blend(x, y, color, line.At(x, y));
         }
 }
 
 // Letters are set this many times larger and scaled down: smoother edges
 // than hinted small glyphs, and true shapes under emboldening.
-constexpr int oversample = 4;
+constexpr int kOversample = 4;
 
-Mask downsample(const Mask& big, int factor) {
+Mask Downsample(const Mask& big, int factor) {
     Mask out(big.w / factor, big.h / factor);
     const float norm = 1.0f / static_cast<float>(factor * factor);
     for (int y = 0; y < out.h; ++y)
@@ -194,124 +195,128 @@ Mask downsample(const Mask& big, int factor) {
             float sum = 0.0f;
             for (int dy = 0; dy < factor; ++dy)
                 for (int dx = 0; dx < factor; ++dx)
-                    sum += big.get(x * factor + dx, y * factor + dy);
-            out.at(x, y) = sum * norm;
+                    sum += big.Get(x * factor + dx, y * factor + dy);
+            out.At(x, y) = sum * norm;
         }
     return out;
 }
 
-void draw_text(Image& img, const Record& r, const std::filesystem::path& font_file) {
-    std::vector<Uint32> text = decode_utf8(r, r.text("text"));
-    double size = r.number("size", 4, 200);
+void DrawText(Image& img, const Record& r, const std::filesystem::path& fontFile) {
+    std::vector<Uint32> text = DecodeUtf8(r, r.Text("text"));
+    double size = r.Number("size", 4, 200);
     FontPtr font(
-        TTF_OpenFont(font_file.string().c_str(), static_cast<int>(std::lround(size * oversample))));
-    if (!font) r.fail(font_file.string() + ": cannot open font: " + TTF_GetError());
-    TTF_SetFontStyle(font.get(), r.integer_or("bold", 0, 0, 1) ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
+        TTF_OpenFont(fontFile.string().c_str(), static_cast<int>(std::lround(size * kOversample))));
+    if (!font) r.Fail(fontFile.string() + ": cannot open font: " + TTF_GetError());
+    TTF_SetFontStyle(font.get(), r.IntegerOr("bold", 0, 0, 1) ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL);
     TTF_SetFontHinting(font.get(), TTF_HINTING_NONE);
 
-    double tracking = r.number_or("tracking", 0.0, -50.0, 100.0);
-    double space = r.number_or("space", size * 0.3, 0.0, 200.0);
-    auto weight = static_cast<float>(r.number_or("weight", 0.0, 0.0, 5.0));
-    Mask line = set_line(font.get(), text, tracking * oversample, space * oversample, r);
-    if (weight > 0.0f) line = dilate(line, weight * oversample);
-    Ink line_ink = ink_of(line);
-    if (line_ink.empty()) r.fail("text draws nothing");
+    double tracking = r.NumberOr("tracking", 0.0, -50.0, 100.0);
+    double space = r.NumberOr("space", size * 0.3, 0.0, 200.0);
+    auto weight = static_cast<float>(r.NumberOr("weight", 0.0, 0.0, 5.0));
+    Mask line = SetLine(font.get(), text, tracking * kOversample, space * kOversample, r);
+    if (weight > 0.0f) line = Dilate(line, weight * kOversample);
+    Ink lineInk = InkOf(line);
+    if (lineInk.empty()) r.Fail("text draws nothing");
 
-    int top = r.integer("top", -200, 200);
-    double center_x = r.number_or("center-x", img.w * 0.5, -1000.0, 1000.0);
+    int top = r.Integer("top", -200, 200);
+    double centerX = r.NumberOr("center-x", img.w * 0.5, -1000.0, 1000.0);
     int ox = static_cast<int>(
-        std::lround(center_x * oversample - (line_ink.left + line_ink.right + 1) * 0.5));
-    int oy = top * oversample - line_ink.top;
+        std::lround(centerX * kOversample - (lineInk.left + lineInk.right + 1) * 0.5));
+    int oy = top * kOversample - lineInk.top;
 
-    Mask big(img.w * oversample, img.h * oversample);
+    Mask big(img.w * kOversample, img.h * kOversample);
     for (int y = 0; y < line.h; ++y)
         for (int x = 0; x < line.w; ++x)
-            if (line.at(x, y) > 0.0f) {
+            if (line.At(x, y) > 0.0f) {
                 int sx = x + ox, sy = y + oy;
                 if (sx < 0 || sy < 0 || sx >= big.w || sy >= big.h)
-                    r.fail("text does not fit in the " + std::to_string(img.w) + "x" +
+                    r.Fail("text does not fit in the " + std::to_string(img.w) + "x" +
                            std::to_string(img.h) + " strip; change size, top or center-x");
-                big.at(sx, sy) = line.at(x, y);
+                big.At(sx, sy) = line.At(x, y);
             }
-    Mask m = downsample(big, oversample);
-    Ink ink = ink_of(m);
+    Mask m = Downsample(big, kOversample);
+    Ink ink = InkOf(m);
 
-    Gradient fill = r.gradient("fill");
-    auto bevel = static_cast<float>(r.number_or("bevel", 0.0, 0.0, 1.0));
-    auto outline = static_cast<float>(r.number_or("outline", 0.0, 0.0, 10.0));
-    Rgb outline_color = r.color_or("outline-color", Rgb{0, 0, 0});
-    int shadow_x = r.integer_or("shadow-x", 0, -20, 20);
-    int shadow_y = r.integer_or("shadow-y", 0, -20, 20);
-    int shadow_blur = r.integer_or("shadow-blur", 0, 0, 20);
-    Rgb shadow_color = r.color_or("shadow-color", Rgb{0, 0, 0});
-    auto shadow_strength = static_cast<float>(r.number_or("shadow-strength", 0.0, 0.0, 1.0));
-    int glow_radius = r.integer_or("glow-radius", 0, 0, 30);
-    Rgb glow_color = r.color_or("glow-color", Rgb{1, 1, 1});
-    auto glow_strength = static_cast<float>(r.number_or("glow-strength", 0.0, 0.0, 1.0));
+    Gradient fill = r.GradientOf("fill");
+    auto bevel = static_cast<float>(r.NumberOr("bevel", 0.0, 0.0, 1.0));
+    auto outline = static_cast<float>(r.NumberOr("outline", 0.0, 0.0, 10.0));
+    Rgb outlineColor = r.ColorOr("outline-color", Rgb{0, 0, 0});
+    int shadowX = r.IntegerOr("shadow-x", 0, -20, 20);
+    int shadowY = r.IntegerOr("shadow-y", 0, -20, 20);
+    int shadowBlur = r.IntegerOr("shadow-blur", 0, 0, 20);
+    Rgb shadowColor = r.ColorOr("shadow-color", Rgb{0, 0, 0});
+    auto shadowStrength = static_cast<float>(r.NumberOr("shadow-strength", 0.0, 0.0, 1.0));
+    int glowRadius = r.IntegerOr("glow-radius", 0, 0, 30);
+    Rgb glowColor = r.ColorOr("glow-color", Rgb{1, 1, 1});
+    auto glowStrength = static_cast<float>(r.NumberOr("glow-strength", 0.0, 0.0, 1.0));
     Rules rules;
-    rules.length = r.number_or("rules", 0.0, 0.0, 320.0);
-    rules.gap = r.number_or("rule-gap", rules.gap, 0.0, 320.0);
-    rules.color = r.color_or("rule-color", rules.color);
+    rules.length = r.NumberOr("rules", 0.0, 0.0, 320.0);
+    rules.gap = r.NumberOr("rule-gap", rules.gap, 0.0, 320.0);
+    rules.color = r.ColorOr("rule-color", rules.color);
 
-    Mask rim = outline > 0.0f ? dilate(m, outline) : m;
+    Mask rim = outline > 0.0f ? Dilate(m, outline) : m;
 
-    if (glow_strength > 0.0f && glow_radius > 0) {
-        Mask g = blur(dilate(m, 1.0f), glow_radius);
+    if (glowStrength > 0.0f && glowRadius > 0) {
+        Mask g = Blur(Dilate(m, 1.0f), glowRadius);
         for (int y = 0; y < img.h; ++y)
             for (int x = 0; x < img.w; ++x)
-                img.add(x, y, glow_color,
-                        std::min(1.0f, g.at(x, y) * 1.6f) * glow_strength * edge_window(img, x, y));
+                img.Add(x, y, glowColor,
+                        std::min(1.0f, g.At(x, y) * 1.6f) * glowStrength * EdgeWindow(img, x, y));
     }
-    if (shadow_strength > 0.0f) {
-        Mask s = blur(shifted(rim, shadow_x, shadow_y), shadow_blur);
+    if (shadowStrength > 0.0f) {
+        Mask s = Blur(Shifted(rim, shadowX, shadowY), shadowBlur);
         for (int y = 0; y < img.h; ++y)
             for (int x = 0; x < img.w; ++x)
-                img.blend(x, y, shadow_color,
-                          s.at(x, y) * shadow_strength * edge_window(img, x, y));
+                img.Blend(x, y, shadowColor, s.At(x, y) * shadowStrength * EdgeWindow(img, x, y));
     }
-    if (rules.length > 0.0) draw_rules(img, rules, ink);
+    if (rules.length > 0.0) DrawRules(img, rules, ink);
     if (outline > 0.0f)
         for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x) img.blend(x, y, outline_color, rim.at(x, y));
+            for (int x = 0; x < img.w; ++x) img.Blend(x, y, outlineColor, rim.At(x, y));
 
-    Mask soft = blur(m, 2);
+    Mask soft = Blur(m, 2);
     float span = static_cast<float>(std::max(1, ink.bottom - ink.top));
     for (int y = 0; y < img.h; ++y) {
-        Rgb c = sample(fill, (static_cast<float>(y - ink.top) + 0.5f) / span);
+        Rgb c = Sample(fill, (static_cast<float>(y - ink.top) + 0.5f) / span);
         for (int x = 0; x < img.w; ++x) {
-            float a = m.at(x, y);
+            float a = m.At(x, y);
             if (a <= 0.0f) continue;
             Rgb p = c;
             if (bevel > 0.0f) {
-                float slope = soft.get(x + 1, y + 1) - soft.get(x - 1, y - 1);
+                float slope = soft.Get(x + 1, y + 1) - soft.Get(x - 1, y - 1);
                 if (slope > 0.0f)
-                    p = mix(p, Rgb{1, 1, 1}, std::min(1.0f, slope * bevel * 1.5f));
+                    p = Mix(p, Rgb{1, 1, 1}, std::min(1.0f, slope * bevel * 1.5f));
                 else
-                    p = scale(p, 1.0f + std::max(-0.6f, slope * bevel));
+                    p = Scale(p, 1.0f + std::max(-0.6f, slope * bevel));
             }
-            img.blend(x, y, p, a);
+            img.Blend(x, y, p, a);
         }
     }
 }
 
 }  // namespace
 
-Image render_title(const SourceFile& src, const std::filesystem::path& font_file,
-                   const Image& backdrop) {
-    src.allow_kinds({"text"});
-    if (backdrop.w < title_width || backdrop.h < title_backdrop_y + title_height)
+TitleResult RenderTitle(const SourceFile& src, const std::filesystem::path& fontFile,
+                        const Image& backdrop) {
+    src.AllowKinds({"image", "text"});
+    TitleResult out;
+    const Record& image = src.Only("image");
+    out.seed = static_cast<std::uint64_t>(image.Integer("seed", 0, 2000000000));
+    image.Finish();
+    if (backdrop.w < kTitleWidth || backdrop.h < kTitleBackdropY + kTitleHeight)
         throw ContentError("backdrop is too small to lie under the title strip");
-    Image img(title_width, title_height);
-    for (int y = 0; y < title_height; ++y)
-        for (int x = 0; x < title_width; ++x) img.at(x, y) = backdrop.at(x, y + title_backdrop_y);
+    Image img(kTitleWidth, kTitleHeight);
+    for (int y = 0; y < kTitleHeight; ++y)
+        for (int x = 0; x < kTitleWidth; ++x) img.At(x, y) = backdrop.At(x, y + kTitleBackdropY);
 
-    auto texts = src.all("text");
+    auto texts = src.All("text");
     if (texts.empty()) throw ContentError(src.origin + ": needs at least one 'text' item");
     for (const Record* r : texts) {
-        draw_text(img, *r, font_file);
-        r->finish();
+        DrawText(img, *r, fontFile);
+        r->Finish();
     }
-    return img;
+    out.picture = std::move(img);
+    return out;
 }
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace contentgen {
+namespace korv::contentgen {
 
 // Own generator rather than <random> distributions: their output differs
 // between standard libraries, and the outputs must be byte-identical.
@@ -10,7 +10,7 @@ class Random {
   public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
 
-    std::uint64_t next() {
+    std::uint64_t Next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -18,8 +18,8 @@ class Random {
     }
 
     // Uniform in [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-    double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
+    double Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+    double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
 
   private:
     std::uint64_t state_;
@@ -27,10 +27,10 @@ class Random {
 
 // Stateless hash of integer coordinates to [0, 1), for noise fields that
 // must not depend on the order in which pixels are visited.
-inline double hash_unit(std::uint64_t seed, std::int64_t x, std::int64_t y) {
+inline double HashUnit(std::uint64_t seed, std::int64_t x, std::int64_t y) {
     Random r(seed ^ (static_cast<std::uint64_t>(x) * 0x9E3779B185EBCA87ull) ^
              (static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full));
-    return r.unit();
+    return r.Unit();
 }
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

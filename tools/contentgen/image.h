@@ -4,19 +4,19 @@
 #include <filesystem>
 #include <vector>
 
-#include "sdl_handles.hpp"
-#include "source_file.hpp"
+#include "contentgen/sdl_handles.h"
+#include "contentgen/source_file.h"
 
-namespace contentgen {
+namespace korv::contentgen {
 
-inline Rgb mix(Rgb a, Rgb b, float t) {
+inline Rgb Mix(Rgb a, Rgb b, float t) {
     return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-inline Rgb scale(Rgb a, float k) {
+inline Rgb Scale(Rgb a, float k) {
     return Rgb{a.r * k, a.g * k, a.b * k};
 }
 
-float smoothstep(float edge0, float edge1, float x);
+float Smoothstep(float edge0, float edge1, float x);
 
 // Pictures are composed in floating point and quantised once at the end,
 // so that faint layers (glow, lane lines) do not band or vanish in rounding.
@@ -26,14 +26,14 @@ struct Image {
 
     Image() = default;
     Image(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height) {}
-    Rgb& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-    const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+    Rgb& At(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+    const Rgb& At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
 
     // Ordinary "over" compositing.
-    void blend(int x, int y, Rgb c, float alpha);
+    void Blend(int x, int y, Rgb c, float alpha);
     // Light-like layers (stars, glow) that brighten what is below.
-    void add(int x, int y, Rgb c, float amount);
+    void Add(int x, int y, Rgb c, float amount);
 };
 
 // Coverage values 0..1, e.g. rendered glyphs.
@@ -44,23 +44,23 @@ struct Mask {
     Mask() = default;
     Mask(int width, int height)
         : w(width), h(height), v(static_cast<size_t>(width) * height, 0.0f) {}
-    float& at(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
-    float get(int x, int y) const {
+    float& At(int x, int y) { return v[static_cast<size_t>(y) * w + x]; }
+    float Get(int x, int y) const {
         return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0f : v[static_cast<size_t>(y) * w + x];
     }
 };
 
 // Approximately Gaussian blur (three box passes).
-Mask blur(const Mask& m, int radius);
+Mask Blur(const Mask& m, int radius);
 // Grows shapes by a (fractional) radius with an anti-aliased edge.
-Mask dilate(const Mask& m, float radius);
+Mask Dilate(const Mask& m, float radius);
 
 // Quantises to 8 bits with a tiny fixed-seed dither against banding.
-SurfacePtr to_surface(const Image& img, std::uint64_t dither_seed);
-Image from_surface(SDL_Surface* s);
+SurfacePtr ToSurface(const Image& img, std::uint64_t ditherSeed);
+Image FromSurface(SDL_Surface* s);
 
-void save_png(const Image& img, const std::filesystem::path& path, std::uint64_t dither_seed);
-void save_jpg(const Image& img, const std::filesystem::path& path, int quality,
-              std::uint64_t dither_seed);
+void SavePng(const Image& img, const std::filesystem::path& path, std::uint64_t ditherSeed);
+void SaveJpg(const Image& img, const std::filesystem::path& path, int quality,
+             std::uint64_t ditherSeed);
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace contentgen {
+namespace korv::contentgen {
 
 // Raised for anything wrong with a source or an output; the message is
 // meant to be shown to the person editing the content as-is.
@@ -26,7 +26,7 @@ struct GradientStop {
 using Gradient = std::vector<GradientStop>;
 
 // Eased between stops so that no visible kink marks a stop.
-Rgb sample(const Gradient& g, float t);
+Rgb Sample(const Gradient& g, float t);
 
 struct Field {
     std::string key;
@@ -36,36 +36,36 @@ struct Field {
 
 // One item of a source: `kind key=value key="text with spaces" ...`,
 // possibly continued on indented lines.
-// Every getter marks its field as used so that finish() can reject typos,
+// Every getter marks its field as used so that Finish() can reject typos,
 // which would otherwise be silently ignored and leave a default in place.
 class Record {
   public:
     Record(std::string origin, int line, std::string kind, std::vector<Field> fields);
 
     const std::string& kind() const { return kind_; }
-    bool has(const std::string& key) const;
+    bool Has(const std::string& key) const;
 
-    std::string text(const std::string& key) const;
-    double number(const std::string& key, double min, double max) const;
-    double number_or(const std::string& key, double fallback, double min, double max) const;
-    int integer(const std::string& key, int min, int max) const;
-    int integer_or(const std::string& key, int fallback, int min, int max) const;
-    Rgb color(const std::string& key) const;
-    Rgb color_or(const std::string& key, Rgb fallback) const;
+    std::string Text(const std::string& key) const;
+    double Number(const std::string& key, double min, double max) const;
+    double NumberOr(const std::string& key, double fallback, double min, double max) const;
+    int Integer(const std::string& key, int min, int max) const;
+    int IntegerOr(const std::string& key, int fallback, int min, int max) const;
+    Rgb Color(const std::string& key) const;
+    Rgb ColorOr(const std::string& key, Rgb fallback) const;
     // "at:#rrggbb at:#rrggbb ...", at least two stops, ascending in 0..1.
-    Gradient gradient(const std::string& key) const;
-    std::string choice(const std::string& key, const std::vector<std::string>& allowed) const;
-    std::string choice_or(const std::string& key, const std::string& fallback,
-                          const std::vector<std::string>& allowed) const;
+    Gradient GradientOf(const std::string& key) const;
+    std::string Choice(const std::string& key, const std::vector<std::string>& allowed) const;
+    std::string ChoiceOr(const std::string& key, const std::string& fallback,
+                         const std::vector<std::string>& allowed) const;
 
     // Throws if a field was given that no getter asked for.
-    void finish() const;
+    void Finish() const;
 
-    [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void Fail(const std::string& message) const;
 
   private:
-    const Field* find(const std::string& key) const;
-    const Field& require(const std::string& key) const;
+    const Field* Find(const std::string& key) const;
+    const Field& Require(const std::string& key) const;
 
     std::string origin_;
     int line_;
@@ -78,14 +78,14 @@ struct SourceFile {
     std::vector<Record> records;
 
     // Records of one kind, in file order.
-    std::vector<const Record*> all(const std::string& kind) const;
+    std::vector<const Record*> All(const std::string& kind) const;
     // The single record of a kind; a missing or repeated one is an error.
-    const Record& only(const std::string& kind) const;
+    const Record& Only(const std::string& kind) const;
     // Rejects kinds this file's reader does not know.
-    void allow_kinds(const std::vector<std::string>& kinds) const;
+    void AllowKinds(const std::vector<std::string>& kinds) const;
 };
 
-SourceFile read_source_file(const std::filesystem::path& path);
-SourceFile parse_source_text(const std::string& origin, const std::string& text);
+SourceFile ReadSourceFile(const std::filesystem::path& path);
+SourceFile ParseSourceText(const std::string& origin, const std::string& text);
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace contentgen {
+namespace korv::contentgen {
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -17,4 +17,4 @@ struct FontDeleter {
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
-}  // namespace contentgen
+}  // namespace korv::contentgen

@@ -4,16 +4,16 @@
 #include <filesystem>
 #include <vector>
 
-namespace contentgen {
+namespace korv::contentgen {
 
 struct PcmSound {
-    int sample_rate = 44100;
+    int sampleRate = 44100;
     int channels = 1;
     std::vector<std::int16_t> samples;  // interleaved frames
 };
 
 // A canonical RIFF/WAVE file: one "fmt " chunk (16-bit PCM), one "data" chunk.
-std::vector<std::uint8_t> encode_wav(const PcmSound& sound);
-void write_wav(const PcmSound& sound, const std::filesystem::path& path);
+std::vector<std::uint8_t> EncodeWav(const PcmSound& sound);
+void WriteWav(const PcmSound& sound, const std::filesystem::path& path);
 
-}  // namespace contentgen
+}  // namespace korv::contentgen
