@@ -60,15 +60,14 @@ void TitleMenu(Game& g) {
     p.Refresh();
 
     WaitKeysReleased(p, {keyV, keyX, keyC});
-    int16_t cursor = 0;
+    int16_t cursor = kModeCourse;
+    // V is looked at before X and C, so V with a move in the same pass decides.
     for (;;) {
         if (p.AsyncKeyState(keyV)) break;
-        const bool back = p.AsyncKeyState(keyX);
-        const bool forward = p.AsyncKeyState(keyC);
-        if (back != forward) {
+        if (const int move = ReadMoveKeys(p, keyX, keyC); move != 0) {
             p.BltCopy(SurfaceId::PicBG, kCursorX, ItemY(cursor), 30, 30, SurfaceId::Window,
                       kCursorX, ItemY(cursor));
-            cursor = static_cast<int16_t>((cursor + (back ? kItemCount - 1 : 1)) % kItemCount);
+            cursor = static_cast<int16_t>(WrapIndex(cursor + move, kItemCount));
             DrawCursor(p, cursor);
             p.PlayWav(AppDir(p) + "wav/01.wav", 1);
         }

@@ -50,6 +50,17 @@ int WaitForPress(Platform& p, std::initializer_list<int> keyCodes) {
     }
 }
 
+int ReadMoveKeys(Platform& p, int keyBack, int keyForward) {
+    const bool back = p.AsyncKeyState(keyBack);
+    const bool forward = p.AsyncKeyState(keyForward);
+    return back == forward ? 0 : back ? -1 : 1;
+}
+
+int WrapIndex(int i, int n) {
+    const int r = i % n;
+    return r < 0 ? r + n : r;
+}
+
 std::string AppDirFrom(const std::string& executableDir) {
     if (!executableDir.empty() && executableDir.back() == '/') return executableDir;
     return executableDir + "/";

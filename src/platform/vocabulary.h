@@ -26,6 +26,13 @@ void WaitKeysReleased(Platform& p, std::initializer_list<int> keyCodes);
 // Polls the keys until one of them is down; returns its code.
 int WaitForPress(Platform& p, std::initializer_list<int> keyCodes);
 
+// The move step of a menu: -1 when only the back key (X) is down, +1 when only
+// the forward key (C) is, 0 for neither or both. Both keys are always read,
+// so a press latched on either is spent in the same pass.
+int ReadMoveKeys(Platform& p, int keyBack, int keyForward);
+// i brought into 0..n-1, a step past either end wrapping to the other.
+int WrapIndex(int i, int n);
+
 // The executable's folder with exactly one trailing slash.
 std::string AppDir(Platform& p);
 std::string AppDirFrom(const std::string& executableDir);

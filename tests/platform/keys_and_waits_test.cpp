@@ -43,6 +43,41 @@ TEST(GameKeys, PressLatchedPerKeyNotShared) {
     EXPECT_FALSE(p.AsyncKeyState(kKeyEscape));
 }
 
+TEST(MenuKeys, OneOfBackAndForwardMovesAndBothAreAlwaysRead) {
+    const struct {
+        const char* name;
+        std::vector<ScriptEvent> script;
+        int move;
+        bool forwardStillLatched;  // C reads down again right after
+    } cases[] = {
+        {"nothing", {}, 0, false},
+        {"back held", {{1, Kind::Down, 'X'}}, -1, false},
+        {"forward held", {{1, Kind::Down, 'C'}}, 1, true},
+        {"both held", {{1, Kind::Down, 'X'}, {1, Kind::Down, 'C'}}, 0, true},
+        {"a forward tap between two reads", {{1, Kind::Down, 'C'}, {2, Kind::Up, 'C'}}, 1, false},
+        {"back held and a forward tap",
+         {{1, Kind::Down, 'X'}, {1, Kind::Down, 'C'}, {2, Kind::Up, 'C'}},
+         0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream log;
+        TestPlatform p(Options(c.script), log);
+        p.Advance(5);
+        EXPECT_EQ(ReadMoveKeys(p, 'X', 'C'), c.move);
+        EXPECT_EQ(p.AsyncKeyState('C'), c.forwardStillLatched)
+            << "the forward key was read and its latched press spent";
+    }
+}
+
+TEST(MenuKeys, WrapIndexWrapsEitherWay) {
+    const struct {
+        int i, n, wrapped;
+    } cases[] = {{0, 5, 0}, {4, 5, 4}, {5, 5, 0}, {-1, 5, 4}, {6, 5, 1}, {-6, 5, 4}, {0, 1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(WrapIndex(c.i, c.n), c.wrapped) << c.i << " of " << c.n;
+}
+
 TEST(Wait, ZeroAndNegativeReturnAtOnceWithoutPumping) {
     std::ostringstream log;
     TestPlatform p(Options(), log);
