@@ -50,7 +50,9 @@ endfunction()
 #
 # Declares one file of the game's content, FILE relative to the build's bin
 # folder (data/x.png, wav/01.wav), with the tool that makes it and what it is
-# made from. TOOL is a target of this build (korvanthe-contentgen,
+# made from. A full path as FILE declares a file on the way that the game
+# does not read (a WAV rendered from MIDI before it is encoded as MP3); put it
+# under CMAKE_CURRENT_BINARY_DIR. TOOL is a target of this build (korvanthe-contentgen,
 # korvanthe-chart) or a program found on the PATH (abc2midi, fluidsynth,
 # lame). In ARGS, @OUTPUT@ stands for the output's full path. DEPENDS names
 # the sources, relative to the current source folder, or any full path (such
@@ -62,7 +64,7 @@ function(korv_content)
   if(NOT C_OUTPUT OR NOT C_TOOL)
     message(FATAL_ERROR "korv_content needs OUTPUT and TOOL")
   endif()
-  set(out ${KORVANTHE_BIN_DIR}/${C_OUTPUT})
+  get_filename_component(out "${C_OUTPUT}" ABSOLUTE BASE_DIR ${KORVANTHE_BIN_DIR})
   if(TARGET ${C_TOOL})
     set(command $<TARGET_FILE:${C_TOOL}>)
     set(tool_depends ${C_TOOL})
