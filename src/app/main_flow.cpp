@@ -57,6 +57,7 @@ void StartUp(Game& g) {
     g.LaneKeys = "ZXCVB";
     g.ChipSetIndex = 0;
     g.DataDir = dataDir;
+    g.SaveDir = dataDir;
     g.chart.ChartFile.clear();
     vbmp3_init(p);
     InitSongTable(g.songs);

@@ -25,6 +25,8 @@ struct Game {
     std::string LaneKeys;
     int16_t ChipSetIndex = 0;
     std::string DataDir;
+    // Where the save file lives: the data folder itself for now.
+    std::string SaveDir;
     std::mt19937 Random;
 
     SongData songs;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/game.h"
+#include "game/number_text.h"
 #include "media/music.h"
 #include "platform/vocabulary.h"
 
@@ -46,12 +47,6 @@ std::string ClearedStageResult(int rank, int32_t score) {
 
 std::string FailedStageResult(int32_t score) {
     return "-1" + std::to_string(score);
-}
-
-std::string RightAligned(int64_t value, int width) {
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) >= width) return text.substr(text.size() - width);
-    return std::string(width - text.size(), ' ') + text;
 }
 
 void ShowResult(Game& g) {

@@ -27,7 +27,5 @@ int RankIndex(int accuracy);
 // Two digits of rank and the score's digits.
 std::string ClearedStageResult(int rank, int32_t score);
 std::string FailedStageResult(int32_t score);
-// Blanks before the digits up to width characters; a longer text keeps its last width.
-std::string RightAligned(int64_t value, int width);
 
 }  // namespace korv

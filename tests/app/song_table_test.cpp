@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/number_text.h"
 #include "gfx/text_renderer.h"
+#include "songs/song_records.h"
 
 namespace korv {
 namespace {
@@ -102,6 +104,49 @@ TEST_F(SongTable, InitRecordsKeepsUnlocks) {
     EXPECT_EQ(d_.Songs[3].Unlocked, 1);
     EXPECT_EQ(d_.Songs[3].HiScore, 0);
     EXPECT_EQ(d_.Ranking[0].Score, 30000);
+}
+
+TEST_F(SongTable, HardPartnersPairEachNormalCourseRowWithItsHardChart) {
+    const std::pair<int16_t, int16_t> pairs[] = {{0, 1},   {2, 10},  {3, 4},   {6, 7},  {8, 9},
+                                                 {12, 13}, {14, 15}, {16, 17}, {18, 19}};
+    int withPartner = 0;
+    for (int16_t row = -1; row <= kBuiltInSongs; ++row) {
+        int16_t expected = -1;
+        for (const auto& [normal, hard] : pairs)
+            if (row == normal) expected = hard;
+        EXPECT_EQ(HardPartner(row), expected) << "row " << row;
+        if (expected >= 0) {
+            ++withPartner;
+            EXPECT_EQ(d_.Songs[expected].Code, d_.Songs[row].Code) << "row " << row;
+            EXPECT_EQ(d_.Songs[expected].IsHard, 1) << "row " << row;
+        }
+    }
+    EXPECT_EQ(withPartner, 9) << "Thinsagu (5) and Longfeng (11) have no hard chart";
+}
+
+TEST_F(SongTable, SkillSumAddsTheBestRatiosOfTheBuiltInRowsOnly) {
+    EXPECT_EQ(SkillSum(d_), 0);
+    for (int i = 0; i < kBuiltInSongs; ++i) d_.Songs[i].MaxRatio = 100;
+    d_.Songs[25].MaxRatio = 99;  // rows past the table count for nothing
+    EXPECT_EQ(SkillSum(d_), 2000);
+    d_.Songs[3].MaxRatio = 0;
+    EXPECT_EQ(SkillSum(d_), 1900);
+}
+
+TEST_F(SongTable, RankLabelIsBlankOutsideTheTwelveLabels) {
+    EXPECT_EQ(RankLabel(d_, 0), "F  ");
+    EXPECT_EQ(RankLabel(d_, 6), "AA ");
+    EXPECT_EQ(RankLabel(d_, 11), "MAX");
+    for (int outside : {-1, 12, 15, 32767}) EXPECT_EQ(RankLabel(d_, outside), "   ") << outside;
+}
+
+TEST(NumberText, RightAlignedPadsOrKeepsTheLastCharacters) {
+    EXPECT_EQ(RightAligned(0, 7), "      0");
+    EXPECT_EQ(RightAligned(-5, 3), " -5");
+    EXPECT_EQ(RightAligned(12345678, 7), "2345678");
+    EXPECT_EQ(RightAlignedText("AB", 3), " AB");
+    EXPECT_EQ(RightAlignedText("ABCD", 3), "BCD");
+    EXPECT_EQ(RightAlignedText("", 2), "  ");
 }
 
 }  // namespace
