@@ -1,6 +1,5 @@
-// How long a chart of 2001 steps takes to load, plain and scrambled (the
-// scrambled one through its temporary file), and the share of the pure
-// reading and unscrambling. Prints figures; fails on nothing.
+// How long a chart of 2001 steps takes to load, plain and scrambled, and the
+// share of the pure reading and unscrambling. Prints figures; fails on nothing.
 //
 //   korv_bench_chart --benchmark_repetitions=50 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>

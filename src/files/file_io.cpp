@@ -169,17 +169,4 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) 
     return {};
 }
 
-FileResult ReplaceFile(const std::string& path, std::string_view bytes) {
-    unlink(path.c_str());
-    Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return WriteFailure(errno, path);
-    if (!WriteAll(fd.get(), bytes)) return WriteFailure(errno, path);
-    if (fd.Close() != 0) return WriteFailure(errno, path);
-    return {};
-}
-
-bool RemoveFile(const std::string& path) {
-    return unlink(path.c_str()) == 0;
-}
-
 }  // namespace korv

@@ -47,12 +47,4 @@ bool FileExists(const std::string& path);
 // a crash. On failure the temporary file is gone again.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// Puts a new file holding bytes at path, removing whatever was there first; a
-// symbolic link in its place is removed, never followed. For scratch files
-// only: a failure can leave the file half written (RemoveFile clears it).
-FileResult ReplaceFile(const std::string& path, std::string_view bytes);
-
-// Removes the file or link at path; false when nothing was removed.
-bool RemoveFile(const std::string& path);
-
 }  // namespace korv

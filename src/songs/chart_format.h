@@ -68,8 +68,6 @@ constexpr size_t kMaxScrambledBytes = (kMaxScrambledLine - 4) / 2;
 // A chart file is read whole; one larger than this is refused as unreadable.
 // Even a chart of 2001 steps with every tempo pair takes well under 100 kB.
 constexpr size_t kMaxChartFileBytes = 16 * 1024 * 1024;
-// Holds a scrambled chart's plain text while it loads, in the data folder.
-inline constexpr const char* kChartTempFile = "sdata.dat";
 
 // --- Characters and fields ---------------------------------------------------
 
@@ -124,8 +122,6 @@ enum class ChartError {
     TooManySteps,       // note rows beyond step 2001; value = steps in all
     NoTempo,            // no tempo pair at all
     TempoNotPositive,   // a kept tempo of 0 or below; value = its pair index
-    TempWriteFailed,    // the temporary file cannot be written
-    TempReadFailed,     // the temporary file does not read back as written
     LineTooLong,        // a scrambled line beyond 32,767 characters
     FailedCheck,        // a scrambled line that is not one (wrong checksum, not hex)
     NoData,             // a scrambled line that carries no byte of text

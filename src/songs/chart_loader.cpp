@@ -54,12 +54,6 @@ std::string ChartRefusalText(const std::string& dataDir, const std::string& name
             reason =
                 std::string(p.value == 0 ? "最初のテンポ" : "テンポ") + Place(p) + "が0以下です。";
             break;
-        case ChartError::TempWriteFailed:
-            reason = "一時ファイル(" + dataDir + kChartTempFile + ")に書き込めません。";
-            break;
-        case ChartError::TempReadFailed:
-            reason = "一時ファイル(" + dataDir + kChartTempFile + ")を読み取れません。";
-            break;
         case ChartError::LineTooLong:
             reason = "暗号化されたデータが32767文字を超えています。";
             break;
@@ -87,12 +81,12 @@ bool Refuse(Game& g, const std::string& name, const ChartProblem& problem) {
     return false;
 }
 
-// Unscrambles the line and takes the plain text through the temporary file,
-// as the rest of the load reads it. The temporary file is removed on every
-// path that may have created it.
-bool ReadThroughTempFile(Game& g, const std::string& name, std::string_view line,
-                         std::string& text) {
-    const DecodedChart decoded = DecodeChart(line);
+// Unscrambles the line. The plain text stays in memory: writing it to a
+// scratch file first, as the format's first loader did, only made every
+// scrambled chart fail in a data folder that cannot be written, such as an
+// installed game's.
+bool Unscramble(Game& g, const std::string& name, std::string_view line, std::string& text) {
+    DecodedChart decoded = DecodeChart(line);
     switch (decoded.status) {
         case DecodeStatus::Ok:
             break;
@@ -105,16 +99,7 @@ bool ReadThroughTempFile(Game& g, const std::string& name, std::string_view line
         case DecodeStatus::TooLong:
             return Refuse(g, name, {ChartError::LineTooLong});
     }
-    const std::string temp = g.DataDir + kChartTempFile;
-    const std::string written = decoded.text + "\r\n";
-    // A link in the temporary file's place is replaced, never followed, so
-    // that a stray link cannot make the loader clobber another file.
-    const bool wrote = ReplaceFile(temp, written).ok();
-    const bool readBack =
-        wrote && ReadWholeFile(temp, kMaxChartFileBytes, text).ok() && text == written;
-    RemoveFile(temp);
-    if (!wrote) return Refuse(g, name, {ChartError::TempWriteFailed});
-    if (!readBack) return Refuse(g, name, {ChartError::TempReadFailed});
+    text = std::move(decoded.text);
     return true;
 }
 
@@ -134,7 +119,7 @@ bool LoadChart(Game& g, const std::string& name) {
 
     std::string text;
     if (HasScrambledSuffix(name)) {
-        if (!ReadThroughTempFile(g, name, FirstChartField(bytes), text)) return false;
+        if (!Unscramble(g, name, FirstChartField(bytes), text)) return false;
     } else {
         text = std::move(bytes);
     }

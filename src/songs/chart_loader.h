@@ -15,9 +15,8 @@ struct Game;
 // cannot be used is refused as a whole: the buffers stay as they were,
 // ChartFile becomes empty, one warning box names the file and the reason,
 // StageResult becomes "00000" (a stage not played), and the result is false;
-// the caller does not play it. A scrambled chart goes
-// through the temporary file "sdata.dat" in the data folder, which is gone
-// again when this returns, whatever the outcome.
+// the caller does not play it. Nothing is ever written: a scrambled chart is
+// unscrambled in memory, so charts load from a read-only data folder.
 //
 // When no file handle is left for opening the chart, the program ends at once
 // (GameExit), without saving, after its start-up error message, with

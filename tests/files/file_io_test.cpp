@@ -223,24 +223,5 @@ TEST(WriteFileAtomically, AFullDiskKeepsTheOldFileAndRemovesTheTemporaryOne) {
     EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
 }
 
-TEST(ReplaceFile, PutsANewFileWhereAnythingButAFolderWas) {
-    TempFolder folder;
-    const fs::path victim = folder.path() / "victim.txt";
-    WriteBytes(victim, "keep me");
-    const fs::path scratch = folder.path() / "scratch.dat";
-    fs::create_symlink(victim, scratch);
-    ASSERT_TRUE(ReplaceFile(scratch.string(), "plain text"));
-    EXPECT_EQ(ReadBytes(victim), "keep me") << "the link is replaced, not followed";
-    EXPECT_EQ(ReadBytes(scratch), "plain text");
-    ASSERT_TRUE(ReplaceFile(scratch.string(), "again"));
-    EXPECT_EQ(ReadBytes(scratch), "again");
-    EXPECT_TRUE(RemoveFile(scratch.string()));
-    EXPECT_FALSE(RemoveFile(scratch.string())) << "nothing left to remove";
-    fs::create_directory(scratch);
-    const FileResult r = ReplaceFile(scratch.string(), "x");
-    EXPECT_EQ(r.failure, FileFailure::Unwritable);
-    EXPECT_EQ(r.message, "cannot write " + scratch.string() + ": File exists");
-}
-
 }  // namespace
 }  // namespace korv

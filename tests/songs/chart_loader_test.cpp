@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -67,9 +68,14 @@ class ChartLoad : public testing::Test {
     void Scrambled(const std::string& name, const std::string& text, uint8_t key = 0x5A) {
         WriteBytes(DataPath(name), EncodeChart(text, key) + "\r\n");
     }
-    bool TempFileLeft() const {
-        std::error_code ec;
-        return fs::exists(fs::symlink_status(DataPath(kChartTempFile), ec));
+    // Everything in the data folder, with its contents: loading a chart
+    // must never change it.
+    std::map<std::string, std::string> DataFolder() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(g_.DataDir))
+            files[e.path().lexically_relative(g_.DataDir).string()] =
+                e.is_regular_file() ? ReadBytes(e.path()) : std::string("<not a file>");
+        return files;
     }
 
     TempFolder folder_;
@@ -264,7 +270,6 @@ TEST_P(ChartFill, FillsBuffersCountsAndCaption) {
         EXPECT_EQ(b.ChartHeader.Extra, c.header.Extra);
         EXPECT_EQ(b.PlayCaption, c.header.Title + " ");
         EXPECT_TRUE(platform_.boxes.empty()) << platform_.boxes.front().text;
-        EXPECT_FALSE(TempFileLeft());
     }
 }
 
@@ -329,30 +334,21 @@ TEST_F(ChartLoad, WrongChecksumWarnsOnceAndKeepsThePreviousChart) {
         EXPECT_EQ(g_.chart.ChartFile, "");
         ExpectSameChart(g_.chart, before);
         if (!loadedBefore) ExpectSameChart(g_.chart, ChartBuffers{});
-        EXPECT_FALSE(TempFileLeft()) << "no temporary file is written for a failed check";
     }
 }
 
-TEST_F(ChartLoad, AnOlderTemporaryFileIsReplacedThenDeleted) {
-    // Longer than the new text: had it been read, its rows would add steps.
-    WriteBytes(DataPath(kChartTempFile),
+TEST_F(ChartLoad, AScrambledChartLoadsWithoutWritingAnything) {
+    // A file of the name the first loader used as scratch space is neither
+    // read nor touched: had it been read, its 500 steps would show.
+    WriteBytes(DataPath("sdata.dat"),
                "Stale,s.mid,,,\r\n0,60\r\n" + std::string(500, 'Z') + "\r\n");
     Scrambled("new.sdx", "New,n.mid,,,\r\n0,120\r\n.B\r\n");
+    const auto before = DataFolder();
     ASSERT_TRUE(LoadChart(g_, "new.sdx"));
     EXPECT_EQ(g_.chart.PlayCaption, "New ");
     EXPECT_EQ(g_.chart.StepCount, 2);
     EXPECT_EQ(g_.chart.TempoBpm[0], 120);
-    EXPECT_FALSE(TempFileLeft());
-}
-
-TEST_F(ChartLoad, ALinkInPlaceOfTheTemporaryFileIsNeverFollowed) {
-    const fs::path victim = folder_.path() / "victim.txt";
-    WriteBytes(victim, "keep me");
-    fs::create_symlink(victim, DataPath(kChartTempFile));
-    Scrambled("new.sdx", "New,n.mid,,,\r\n0,120\r\nZ\r\n");
-    ASSERT_TRUE(LoadChart(g_, "new.sdx"));
-    EXPECT_EQ(ReadBytes(victim), "keep me");
-    EXPECT_FALSE(TempFileLeft());
+    EXPECT_EQ(DataFolder(), before);
 }
 
 // --- Charts that are refused ---------------------------------------------------
@@ -369,7 +365,6 @@ struct RefusalCase {
 
 std::vector<RefusalCase> RefusalCases() {
     const std::string head = "T,m.mid,,,\r\n";
-    const std::string sdata = "sdata.dat";
     std::vector<RefusalCase> cases = {
         {"a missing file", "missing.txt", "ファイルがありません。", "", false, true},
         {"a missing scrambled file", "missing.sdx", "ファイルがありません。", "", false, true},
@@ -424,12 +419,6 @@ std::vector<RefusalCase> RefusalCases() {
          EncodeChart(head + "0,120\r\n" + std::string(kMaxScrambledBytes + 1, '.'), 3) + "\r\n"},
         {"a scrambled line without a data byte", "empty.sdx", "譜面のデータがありません。",
          EncodeChart("", 9) + "\r\n"},
-        {"a folder in place of the temporary file", "temp.sdx",
-         "一時ファイル(DATA/sdata.dat)に書き込めません。", head + "0,120\r\nZ\r\n", true, false,
-         [sdata](const fs::path&, const fs::path& data) {
-             fs::create_directory(data / sdata);
-             WriteBytes(data / sdata / "inside", "x");
-         }},
     };
     return cases;
 }
@@ -467,10 +456,6 @@ TEST_F(ChartLoad, RefusedChartsChangeNothingAndSayWhy) {
         else if (!c.noFile)
             Plain(c.name, c.contents);
         ExpectRefused(g_, platform_, c.name, c.reason);
-        std::error_code ec;
-        const fs::file_status left = fs::symlink_status(DataPath(kChartTempFile), ec);
-        EXPECT_TRUE(!fs::exists(left) || fs::is_directory(left)) << "the temporary file is gone";
-        fs::remove_all(DataPath(kChartTempFile), ec);
     }
 }
 
@@ -490,20 +475,20 @@ class LimitGuard {
     rlimit saved_{};
 };
 
-TEST_F(ChartLoad, AFullDiskForTheTemporaryFileRefusesTheChart) {
-    Plain("good.txt", "Good,g.mid,bg.png,ob.png,e\r\n0,133\r\nZ.X\r\n");
-    ASSERT_TRUE(LoadChart(g_, "good.txt"));
+TEST_F(ChartLoad, AScrambledChartLoadsWhereNothingCanBeWritten) {
     Scrambled("big.sdx", "Big,b.mid,,,\r\n0,120\r\n" + std::string(1000, 'Z') + "\r\n");
-    // Writing past the file size limit fails as a full disk does.
+    // With a file size limit of 0 every write fails as on a full disk, and a
+    // read-only data folder fails the same way: neither matters to a load.
     const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    bool loaded = false;
     {
-        LimitGuard limit(RLIMIT_FSIZE, 100);
-        ExpectRefused(g_, platform_, "big.sdx", "一時ファイル(DATA/sdata.dat)に書き込めません。");
+        LimitGuard limit(RLIMIT_FSIZE, 0);
+        loaded = LoadChart(g_, "big.sdx");
     }
     signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(TempFileLeft()) << "the half-written temporary file is removed";
-    ASSERT_TRUE(LoadChart(g_, "big.sdx")) << "the same chart loads once there is room";
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(g_.chart.StepCount, 1000);
+    EXPECT_TRUE(platform_.boxes.empty());
 }
 
 TEST_F(ChartLoad, NoFileHandleLeftEndsTheProgramAfterItsMessage) {

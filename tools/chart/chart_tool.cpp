@@ -64,10 +64,6 @@ std::string ProblemText(const ChartProblem& p) {
             return "no tempo pair: the chart has no starting tempo";
         case ChartError::TempoNotPositive:
             return Place(p) + (p.value == 0 ? "the starting tempo" : "a tempo") + " of 0 or below";
-        case ChartError::TempWriteFailed:
-            return "the temporary file cannot be written";
-        case ChartError::TempReadFailed:
-            return "the temporary file cannot be read back";
         case ChartError::LineTooLong:
             return "the scrambled line is longer than 32767 characters";
         case ChartError::FailedCheck:
@@ -245,8 +241,7 @@ ChartReading ReadAsTheGameDoes(const std::string& path) {
             r.errors.push_back({ChartError::LineTooLong});
             return r;
     }
-    // The game reads the text back from its temporary file, a line end added.
-    return ReadChartText(d.text + "\r\n");
+    return ReadChartText(d.text);
 }
 
 int Check(const std::vector<std::string>& files, const CheckOptions& o, bool strict) {
