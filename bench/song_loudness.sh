@@ -2,8 +2,9 @@
 # Renders every tune under content/songs the way the game hears it (abc2midi,
 # then FluidSynth with the game's soundfont, rate and gain) and prints one row
 # per tune: length, length in sixteenths, tempo range, and loudness.
-# "grid" counts note-ons off the sixteenth grid; abc2midi starts every voice
-# track one tick late, so a note-on at tick t sits on the grid when t-1 does.
+# "warn" counts abc2midi warnings and errors; "grid" counts note-ons off the
+# sixteenth grid. abc2midi starts every voice track one tick late, so a
+# note-on at tick t sits on the grid when t-1 does.
 # abc2midi 4.84 also ends the tempo track late, by the tick of the last tempo
 # change, which would leave a tune with an accelerando running on in silence;
 # midicopy (from the same package) cuts the file at the last note-off first.
@@ -19,7 +20,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '%-4s %8s %6s %5s %5s %5s %8s %8s\n' code len_s 16ths bpmlo bpmhi grid rms_dB peak_dB
+printf '%-4s %8s %6s %5s %5s %5s %5s %8s %8s\n' code len_s 16ths bpmlo bpmhi warn grid rms_dB peak_dB
 for abc in "$songs"/*.abc; do
   code=$(basename "$abc" .abc)
   mid="$work/$code.mid"
@@ -58,5 +59,6 @@ for abc in "$songs"/*.abc; do
   rms=$(awk '/^RMS lev dB/ { print $4 }' <<<"$stats")
   pk=$(awk '/^Pk lev dB/ { print $4 }' <<<"$stats")
   read -r len six lo hi off <<<"$midi"
-  printf '%-4s %8s %6s %5s %5s %5s %8s %8s\n' "${code^^}" "$len" "$six" "$lo" "$hi" "$off" "$rms" "$pk"
+  warn=$(grep -c -i -E 'warning|error' "$work/$code.log" || true)
+  printf '%-4s %8s %6s %5s %5s %5s %5s %8s %8s\n' "${code^^}" "$len" "$six" "$lo" "$hi" "$warn" "$off" "$rms" "$pk"
 done
