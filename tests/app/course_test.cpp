@@ -378,3 +378,55 @@ TEST(FreePlay, ZHeldFromTheResultScreenDoesNotReachTheSelection) {
 
 }  // namespace
 }  // namespace korv::test
+
+namespace korv::test {
+namespace {
+
+// Every screen of the flow answers a close request while it waits, through
+// the one close path: the run ends with code 0 at the moment of the request.
+TEST(FlowClose, EveryScreenEndsTheGameOnAClose) {
+    const struct {
+        const char* name;
+        std::map<int, std::string> charts;
+        FlowScript script;
+        const char* shown;  // the screen stands once a printed line ends so
+        int64_t closeAfter;
+    } cases[] = {
+        {"course selection", {}, FlowScript(), "SELECT MUSIC STAGE1", 250},
+        {"free-play selection", {}, FlowScript(true), "SELECT MUSIC (FREE)", 250},
+        {"stage 2 selection", {}, FlowScript().Stage(), "SELECT MUSIC STAGE2", 1000},
+        {"game over", {{14, fixture_chart::Failing()}}, FlowScript().StageWithoutResult(),
+         "GAME OVER", 1000},
+        {"the congratulations being typed",
+         {},
+         FlowScript().Stage().Stage().Stage().Stage().Ending(true),
+         "FFFFFF CONG",
+         30},
+        {"the credits", {}, FlowScript().Stage().Stage().Stage().Stage().Ending(true), "Pelorin",
+         500},
+        {"the ending waiting for Z",
+         {{8, fixture_chart::Mixed(13)}},
+         FlowScript().Stage().Stage().Stage().Ending(false),
+         "Z:BACK TO TITLE",
+         700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppFolder app;
+        WriteSongFixtures(app.path(), c.charts);
+        const SimRun first = RunFlow(app.path(), c.script);
+        int64_t at = -1;
+        for (const std::string& line : first.Lines("print"))
+            if (at < 0 && line.ends_with(c.shown)) at = Transcript::TimeOf(line);
+        ASSERT_GE(at, 0) << first.Text();
+        const int64_t close = at + c.closeAfter;
+        FlowScript closing = c.script;
+        closing.Add(std::to_string(close) + " close");
+        const SimRun run = RunFlow(app.path(), closing);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines.back(), std::to_string(close) + " exit 0") << run.Text();
+    }
+}
+
+}  // namespace
+}  // namespace korv::test
