@@ -376,12 +376,6 @@ TEST(FreePlay, ZHeldFromTheResultScreenDoesNotReachTheSelection) {
     EXPECT_GE(Transcript::TimeOf(screens[1]), zUp) << "drawn once Z is up";
 }
 
-}  // namespace
-}  // namespace korv::test
-
-namespace korv::test {
-namespace {
-
 // Every screen of the flow answers a close request while it waits, through
 // the one close path: the run ends with code 0 at the moment of the request.
 TEST(FlowClose, EveryScreenEndsTheGameOnAClose) {
@@ -395,14 +389,20 @@ TEST(FlowClose, EveryScreenEndsTheGameOnAClose) {
         {"course selection", {}, FlowScript(), "SELECT MUSIC STAGE1", 250},
         {"free-play selection", {}, FlowScript(true), "SELECT MUSIC (FREE)", 250},
         {"stage 2 selection", {}, FlowScript().Stage(), "SELECT MUSIC STAGE2", 1000},
-        {"game over", {{14, fixture_chart::Failing()}}, FlowScript().StageWithoutResult(),
-         "GAME OVER", 1000},
+        {"game over",
+         {{14, fixture_chart::Failing()}},
+         FlowScript().StageWithoutResult(),
+         "GAME OVER",
+         1000},
         {"the congratulations being typed",
          {},
          FlowScript().Stage().Stage().Stage().Stage().Ending(true),
          "FFFFFF CONG",
          30},
-        {"the credits", {}, FlowScript().Stage().Stage().Stage().Stage().Ending(true), "Pelorin",
+        {"the credits",
+         {},
+         FlowScript().Stage().Stage().Stage().Stage().Ending(true),
+         "Pelorin",
          500},
         {"the ending waiting for Z",
          {{8, fixture_chart::Mixed(13)}},
