@@ -2,12 +2,13 @@
 
 #include <chrono>
 
+#include "app/course_state.h"
 #include "app/game_mode.h"
 #include "app/title_menu.h"
 #include "game/game.h"
-#include "platform/errors.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
+#include "platform/errors.h"
 #include "platform/vocabulary.h"
 #include "records/record_screens.h"
 #include "records/save_data.h"
@@ -19,11 +20,11 @@ namespace {
 
 constexpr const char* kSystemVersion = "2.02";
 
+}  // namespace
+
 std::string MainCaption() {
     return std::string(kProductTitle) + " Ver" + kVersion;
 }
-
-}  // namespace
 
 void ExitItem(Game& g) {
     SaveSaveData(g);
@@ -76,9 +77,7 @@ void Main(Game& g) {
         TitleMenu(g);
         switch (g.flow.GameMode) {
             case kModeCourse:
-                g.flow.Stage = 1;
-                g.flow.CourseTotal = 0;
-                g.flow.CourseCodes.clear();
+                BeginCourse(g);
                 RunGameMode(g);
                 break;
             case kModeFreePlay:

@@ -2,6 +2,8 @@
 // ways the program ends.
 #pragma once
 
+#include <string>
+
 namespace korv {
 
 struct Game;
@@ -16,6 +18,8 @@ void StartUp(Game& g);
 // The exit item: saves, lets go of the MP3 library and ends the process.
 [[noreturn]] void ExitItem(Game& g);
 void ShowSplash(Game& g);
+// The window's caption outside play: the product title and its version.
+std::string MainCaption();
 // The window's close handler: stops the music, saves, and ends the process
 // from wherever events were pumped.
 [[noreturn]] void Form_Unload(Game& g);

@@ -8,7 +8,8 @@
 // (14 unless given) of the course, or of free play with --free, and ends after
 // its closing screens. --autoplay presses each note's lane key OFFSET ms after
 // its step is scheduled to begin (OFFSET may be negative) and releases it 20 ms
-// later.
+// later, in every stage the run plays, with --play or through the menus; the
+// menus take their keys from the script alone.
 //
 // Without --until, a run whose script has run out stops like a timeout ten
 // minutes of virtual time after its last scripted event, when the game can
@@ -26,18 +27,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/program.h"
 #include "game/game.h"
 #include "platform/executable_dir.h"
 #include "platform/headless_platform.h"
-#include "play/start_play.h"
 
 namespace {
 
 constexpr int kRunnerFailure = 1;
 constexpr int kTimedOut = 3;
-
-constexpr int64_t kAutoplayHoldMs = 20;
 
 bool ParseInt(std::string_view text, int64_t& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -46,25 +45,6 @@ bool ParseInt(std::string_view text, int64_t& out) {
 
 bool ParseMs(std::string_view text, int64_t& out) {
     return ParseInt(text, out) && out >= 0;
-}
-
-// Presses the lane key of every note at its step's scheduled beginning plus
-// offset. A step's beginning is known once the step before it has begun, so
-// notes are scheduled one step ahead when the offset is negative.
-void Autoplay(korv::Game& g, korv::HeadlessPlatform& platform, int64_t offset) {
-    const korv::PlayState& s = g.play;
-    const int step = offset < 0 ? s.Step + 1 : s.Step;
-    const int32_t stepStart = offset < 0 ? s.StepStart + s.StepMs : s.StepStart;
-    if (step >= korv::kChartSteps || step >= g.chart.StepCount) return;
-    const int lane = g.chart.ChartNotes[step];
-    if (lane == 0) return;
-    const int64_t at = platform.Now() +
-                       korv::TickDiff(static_cast<uint32_t>(stepStart),
-                                      static_cast<int32_t>(platform.TickCount())) +
-                       offset;
-    const int key = static_cast<unsigned char>(g.LaneKeys[lane - 1]);
-    platform.ScheduleKey(at, true, key);
-    platform.ScheduleKey(at + kAutoplayHoldMs, false, key);
 }
 
 int Usage(const std::string& why) {
@@ -144,9 +124,7 @@ int main(int argc, char** argv) {
     korv::HeadlessPlatform platform(options, std::cout);
     if (autoplay)
         program.prepare = [&platform, offset = *autoplay](korv::Game& g) {
-            g.onStepBegin = [&platform, offset](korv::Game& game) {
-                Autoplay(game, platform, offset);
-            };
+            korv::AttachAutoplay(g, platform, offset);
         };
     int code;
     try {

@@ -1,5 +1,6 @@
 #include "app/single_stage.h"
 
+#include "app/course_state.h"
 #include "app/main_flow.h"
 #include "game/game.h"
 #include "play/start_play.h"
@@ -10,10 +11,8 @@ namespace korv {
 void PlaySingleStage(Game& g, const SingleStage& stage) {
     StartUp(g);
     g.flow.GameMode = stage.freePlay ? kModeFreePlay : kModeCourse;
-    g.flow.Stage = 1;
-    g.flow.CourseTotal = 0;
-    g.flow.CourseCodes.clear();
-    g.flow.SelectedSong = stage.row;
+    BeginCourse(g);
+    SetSelectedSong(g, stage.row);
     g.play.StageResult = "00000";
     // A refused chart is not played: the stage keeps "no result".
     if (LoadChart(g, stage.chartFile)) StartPlay(g);

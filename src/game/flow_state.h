@@ -19,9 +19,13 @@ struct FlowState {
     int16_t Stage = 0;
     int32_t CourseTotal = 0;
     std::string CourseCodes;
-    int16_t SelectedSong = 0;  // row of Songs chosen for the stage
-    // The course's other state (LastStageRank, SelectList) joins here with the
-    // course flow.
+    // Index into RankLetters of the course's last cleared stage.
+    int16_t LastStageRank = 0;
+    // What the selection screen offers: "SS", one two-digit row of Songs per
+    // song, "EE".
+    std::string SelectList;
+    // Row of Songs chosen for the stage; -1 once free play is left.
+    int16_t SelectedSong = 0;
 };
 
 }  // namespace korv

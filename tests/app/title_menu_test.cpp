@@ -92,19 +92,23 @@ TEST(TitleMenu, MoveErasesTheOldCursorFromTheBackdrop) {
 }
 
 TEST(TitleMenu, EveryModeReturnsToAFreshMenuWithTheCursorOnTheFirstItem) {
-    // Choose NORMAL MODE, then FREE MODE, RANKING and RECORD from fresh menus, then EXIT.
+    // FREE MODE (left with Z on its selection screen), then RANKING and RECORD
+    // from fresh menus, then EXIT. A course's return is in the flow tests,
+    // which play one on charts of their own.
     const SimRun run = RunSim(AppFolder().path(),
-                              "3100 tap v\n"
-                              "3400 tap c\n3600 tap v\n"
-                              "3900 tap c\n4100 tap c\n4300 tap v\n"
-                              "4600 tap x\n4800 tap x\n5000 tap v\n"
-                              "5300 tap x\n5500 tap v\n",
+                              "3100 tap c\n3300 tap v\n3700 tap z\n"
+                              "4100 tap c\n4300 tap c\n4500 tap v\n"
+                              "4800 tap x\n5000 tap x\n5200 tap v\n"
+                              "5500 tap x\n5700 tap v\n",
                               {"--until", "8000"});
     EXPECT_EQ(run.exitCode, 0) << run.Text();
-    EXPECT_EQ(Count(run, "fill 0 0 320 320 000000"), 6) << "splash and five menus";
-    EXPECT_EQ(Count(run, CursorAt(0)), 5) << "each menu starts on NORMAL MODE";
-    EXPECT_EQ(Count(run, "sound wav/02.wav 1"), 5);
-    EXPECT_EQ(Count(run, "caption Lumo Korvanthe Q.D.R. Ver1.00"), 1);
+    EXPECT_EQ(Count(run, "fill 0 0 320 320 000000"), 6)
+        << "splash, four menus and the selection screen";
+    EXPECT_EQ(Count(run, CursorAt(0)), 4) << "each menu starts on NORMAL MODE";
+    EXPECT_EQ(Count(run, "sound wav/02.wav 1"), 5) << "four items chosen, free play left";
+    EXPECT_EQ(Count(run, "select -1"), 1);
+    EXPECT_EQ(Count(run, "caption Lumo Korvanthe Q.D.R. Ver1.00"), 2)
+        << "at start-up, and again for free play";
 }
 
 }  // namespace
