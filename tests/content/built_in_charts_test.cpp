@@ -84,6 +84,23 @@ TEST(BuiltInCharts, EveryNoteStartsWithinThreeMillisecondsOfANoteOnOfItsMusic) {
     RecordProperty("worst_note_on_offset_us", static_cast<int>(worstOfAll * 1000));
 }
 
+TEST(BuiltInCharts, TheMusicIsInLockstepWithTheStepClockAsTheRewriteMakesIt) {
+    std::set<fs::path> tunes;
+    for (const BuiltInChart& c : BuiltInCharts()) tunes.insert(c.tune);
+    EXPECT_EQ(tunes.size(), 11u) << "eleven tunes";
+    for (const fs::path& tune : tunes) {
+        SCOPED_TRACE(tune);
+        const std::string synced = ReadBytes(tune);
+        // The file carries the tempo list its tempo events follow (or this throws).
+        EXPECT_NO_THROW(chartgen::TempoListOfSynced(chartgen::ParseMidi(synced)));
+        // Made again from abc2midi's file, it comes out the same to the byte.
+        const fs::path raw = ContentBuildDir() / "music" / (tune.stem().string() + ".raw.mid");
+        EXPECT_EQ(chartgen::SerializeMidi(
+                      chartgen::SyncToStepClock(chartgen::ReadMidiFile(raw.string()))),
+                  synced);
+    }
+}
+
 TEST(BuiltInCharts, StepCountEndsWithTheMusicAndNothingLandsOnStepZero) {
     for (const BuiltInChart& c : BuiltInCharts()) {
         SCOPED_TRACE(c.song.ChartFile);
