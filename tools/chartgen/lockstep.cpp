@@ -21,29 +21,10 @@ constexpr int kMinBpm = 1;
 constexpr int kMaxBpm = 1000;
 constexpr const char* kBpmMarker = "BPM ";
 
-std::string BarAndBeat(int64_t tick, int ticksPerStep) {
+std::string PlaceOf(int64_t tick, int ticksPerStep) {
     return "tick " + std::to_string(tick) + " (step " + std::to_string(tick / ticksPerStep) +
            (tick % ticksPerStep ? " and " + std::to_string(tick % ticksPerStep) + " ticks" : "") +
            ")";
-}
-
-// Tempo events of every track in time order; of two on one tick, the later in
-// the file holds.
-std::vector<std::pair<int64_t, uint32_t>> TempoEvents(const MidiFile& file) {
-    std::vector<std::pair<int64_t, uint32_t>> tempos;
-    for (const MidiTrack& t : file.tracks)
-        for (const MidiEvent& e : t.events)
-            if (e.IsMeta(kMetaTempo)) tempos.emplace_back(e.tick, TempoOf(e));
-    std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<int64_t, uint32_t>> out;
-    for (const auto& t : tempos) {
-        if (!out.empty() && out.back().first == t.first)
-            out.back() = t;
-        else
-            out.push_back(t);
-    }
-    return out;
 }
 
 // The common offset of a track's note-ons from the sixteenth grid, when they
@@ -109,10 +90,10 @@ int WholeBpmOf(uint32_t microsecondsPerQuarter) {
 std::vector<TempoChange> TempoListOfRaw(const MidiFile& raw) {
     const int ticksPerStep = TicksPerStep(raw);
     std::vector<TempoChange> list{{0, 120}};
-    for (const auto& [tick, us] : TempoEvents(raw)) {
+    for (const auto& [tick, us] : TempoEventsOf(raw)) {
         const int bpm = WholeBpmOf(us);
         if (tick % ticksPerStep != 0)
-            throw ContentError("a tempo change at " + BarAndBeat(tick, ticksPerStep) +
+            throw ContentError("a tempo change at " + PlaceOf(tick, ticksPerStep) +
                                " lies off the sixteenth grid; the game changes tempo only "
                                "where a step begins");
         const int step = static_cast<int>(std::min<int64_t>(tick / ticksPerStep, kMaxSteps + 1));
@@ -227,8 +208,7 @@ std::vector<TempoChange> TempoListOfSynced(const MidiFile& synced) {
             }
             if (number.empty() || bpm < kMinBpm || bpm > kMaxBpm || e.tick % ticksPerStep != 0)
                 throw ContentError("a tempo marker \"" + text + "\" at " +
-                                   BarAndBeat(e.tick, ticksPerStep) +
-                                   " is not a whole BPM on a step");
+                                   PlaceOf(e.tick, ticksPerStep) + " is not a whole BPM on a step");
             tempos.push_back({static_cast<int>(e.tick / ticksPerStep), bpm});
         }
     }
@@ -245,10 +225,10 @@ std::vector<TempoChange> TempoListOfSynced(const MidiFile& synced) {
     if (steps > kMaxSteps)
         throw ContentError("the tune runs " + std::to_string(steps) +
                            " steps; a chart holds at most " + std::to_string(kMaxSteps));
-    std::vector<std::pair<int64_t, uint32_t>> expected;
+    std::vector<TempoAt> expected;
     for (const MidiEvent& e : LockstepTempoEvents(tempos, steps, ticksPerStep))
-        expected.emplace_back(e.tick, TempoOf(e));
-    if (TempoEvents(synced) != expected)
+        expected.push_back({e.tick, TempoOf(e)});
+    if (TempoEventsOf(synced) != expected)
         throw ContentError(
             "the file's tempo events are not in lockstep with the game's step "
             "clock for its tempo list; make it with korvanthe-chartgen sync");
@@ -281,7 +261,7 @@ std::vector<int> BarStarts(const MidiFile& file, int steps) {
     for (int step = 0; step < steps; step += barSteps) {
         if (next != signatures.end() && next->first <= int64_t{step} * ticksPerStep) {
             if (next->first != int64_t{step} * ticksPerStep)
-                throw ContentError("a time signature at " + BarAndBeat(next->first, ticksPerStep) +
+                throw ContentError("a time signature at " + PlaceOf(next->first, ticksPerStep) +
                                    " does not stand on a bar line");
             barSteps = stepsPerBar(next->second.first, next->second.second);
             ++next;

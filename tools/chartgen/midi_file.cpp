@@ -236,23 +236,33 @@ std::string TextOf(const MidiEvent& meta) {
     return std::string(meta.data.begin(), meta.data.end());
 }
 
-TempoMap::TempoMap(const MidiFile& file) : division_(file.division) {
-    std::vector<std::pair<int64_t, uint32_t>> tempos;
+std::vector<TempoAt> TempoEventsOf(const MidiFile& file) {
+    std::vector<TempoAt> tempos;
     for (const MidiTrack& t : file.tracks)
         for (const MidiEvent& e : t.events)
-            if (e.IsMeta(kMetaTempo)) tempos.emplace_back(e.tick, TempoOf(e));
-    // Two tempos on one tick: the later one in the file holds.
+            if (e.IsMeta(kMetaTempo)) tempos.push_back({e.tick, TempoOf(e)});
     std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    segments_.push_back({0, 0.0, 500000});
-    for (const auto& [tick, us] : tempos) {
-        const Segment& last = segments_.back();
-        const double ms = last.ms + static_cast<double>(tick - last.tick) *
-                                        last.microsecondsPerQuarter / (1000.0 * division_);
-        if (tick == last.tick)
-            segments_.back().microsecondsPerQuarter = us;
+                     [](const TempoAt& a, const TempoAt& b) { return a.tick < b.tick; });
+    std::vector<TempoAt> out;
+    for (const TempoAt& t : tempos) {
+        if (!out.empty() && out.back().tick == t.tick)
+            out.back() = t;
         else
-            segments_.push_back({tick, ms, us});
+            out.push_back(t);
+    }
+    return out;
+}
+
+TempoMap::TempoMap(const MidiFile& file) : division_(file.division) {
+    segments_.push_back({0, 0.0, 500000});  // 120 BPM until the first tempo
+    for (const TempoAt& t : TempoEventsOf(file)) {
+        const Segment& last = segments_.back();
+        const double ms = last.ms + static_cast<double>(t.tick - last.tick) *
+                                        last.microsecondsPerQuarter / (1000.0 * division_);
+        if (t.tick == last.tick)
+            segments_.back().microsecondsPerQuarter = t.microsecondsPerQuarter;
+        else
+            segments_.push_back({t.tick, ms, t.microsecondsPerQuarter});
     }
 }
 

@@ -91,6 +91,15 @@ uint32_t TempoOf(const MidiEvent& tempo);
 MidiEvent MarkerEvent(int64_t tick, const std::string& text);
 std::string TextOf(const MidiEvent& meta);
 
+struct TempoAt {
+    int64_t tick = 0;
+    uint32_t microsecondsPerQuarter = 0;
+    bool operator==(const TempoAt&) const = default;
+};
+// The tempo events of every track in time order; of two on one tick, the
+// later in the file holds.
+std::vector<TempoAt> TempoEventsOf(const MidiFile& file);
+
 // Time in milliseconds of any tick, through the file's tempo events (those of
 // every track, 120 BPM until the first).
 class TempoMap {
