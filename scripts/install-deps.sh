@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick libx11-dev libxtst-dev
+  abcmidi fluidsynth lame
 )
 
 missing=()
