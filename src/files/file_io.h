@@ -47,6 +47,12 @@ bool FileExists(const std::string& path);
 // a crash. On failure the temporary file is gone again.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// Removes the temporary files that WriteFileAtomically leaves beside path when
+// the process is killed in the middle of a write. Only names of the writer's
+// own pattern are touched, so call it only while no other writer of the same
+// file can run (the game holds its instance lock). Returns how many went.
+int RemoveLeftoverTemporaries(const std::string& path);
+
 // Puts a new file holding bytes at path, removing whatever was there first; a
 // symbolic link in its place is removed, never followed. For scratch files
 // only: a failure can leave the file half written (RemoveFile clears it).
