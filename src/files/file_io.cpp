@@ -151,6 +151,12 @@ bool FileExists(const std::string& path) {
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    // Renaming would replace a file that its owner made read-only; it stays,
+    // as it would if the bytes were written into it.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return WriteFailure(EACCES, path);
     std::string temporary;
     int raw = -1;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && raw < 0; ++attempt) {
