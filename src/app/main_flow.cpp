@@ -19,6 +19,8 @@ namespace korv {
 namespace {
 
 constexpr const char* kSystemVersion = "2.02";
+// The player has seen the message; the exit status says it too.
+constexpr int kExitAfterFailedSave = 1;
 
 std::string MainCaption() {
     return std::string(kProductTitle) + " Ver" + kVersion;
@@ -27,9 +29,9 @@ std::string MainCaption() {
 }  // namespace
 
 void ExitItem(Game& g) {
-    SaveSaveData(g);
+    const bool saved = SaveSaveData(g);
     vbmp3_free(g.platform);
-    throw GameExit{0};
+    throw GameExit{saved ? 0 : kExitAfterFailedSave};
 }
 
 void ShowSplash(Game& g) {
@@ -99,9 +101,9 @@ void Main(Game& g) {
 
 void Form_Unload(Game& g) {
     PlayMidi(g.platform, "");
-    SaveSaveData(g);
+    const bool saved = SaveSaveData(g);
     vbmp3_free(g.platform);
-    throw GameExit{0};
+    throw GameExit{saved ? 0 : kExitAfterFailedSave};
 }
 
 }  // namespace korv

@@ -64,7 +64,7 @@ void LoadSaveData(Game& g) {
     g.platform.TraceEvent("load-save " + ForTranscript(g, path) + " " + std::to_string(taken));
 }
 
-void SaveSaveData(Game& g) {
+bool SaveSaveData(Game& g) {
     const std::string path = SaveFilePath(g);
     KeepDamagedSave(g, path);
     // Only a write killed half-way leaves these; the instance lock keeps any
@@ -74,12 +74,13 @@ void SaveSaveData(Game& g) {
     const FileResult written = WriteFileAtomically(path, text);
     if (written) {
         g.platform.TraceEvent("save " + ForTranscript(g, path) + " ok");
-        return;
+        return true;
     }
     const std::string reason = Reason(written, path);
     g.platform.TraceEvent("save " + ForTranscript(g, path) + " fail " + reason);
     g.platform.MessageBox(std::string(kSaveFailedText) + "\r" + path + ": " + reason, kAppTitle,
                           MessageIcon::Error);
+    return false;
 }
 
 }  // namespace korv

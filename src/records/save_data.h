@@ -19,7 +19,8 @@ void LoadSaveIfPresent(Game& g);
 void LoadSaveData(Game& g);
 // Writes everything that lasts. The old file stays whole until the new one is
 // complete on the disk; a write that fails is reported in a message box that
-// names the file and the reason, and leaves the old file as it was.
-void SaveSaveData(Game& g);
+// names the file and the reason, and leaves the old file as it was. False
+// when the save could not be written.
+bool SaveSaveData(Game& g);
 
 }  // namespace korv
