@@ -92,19 +92,21 @@ TEST(TitleMenu, MoveErasesTheOldCursorFromTheBackdrop) {
 }
 
 TEST(TitleMenu, EveryModeReturnsToAFreshMenuWithTheCursorOnTheFirstItem) {
-    // Choose NORMAL MODE, then FREE MODE, RANKING and RECORD from fresh menus, then EXIT.
+    // Choose NORMAL MODE, then FREE MODE, RANKING and RECORD (each left with Z)
+    // from fresh menus, then EXIT.
     const SimRun run = RunSim(AppFolder().path(),
                               "3100 tap v\n"
                               "3400 tap c\n3600 tap v\n"
-                              "3900 tap c\n4100 tap c\n4300 tap v\n"
-                              "4600 tap x\n4800 tap x\n5000 tap v\n"
-                              "5300 tap x\n5500 tap v\n",
+                              "3900 tap c\n4100 tap c\n4300 tap v\n4500 tap z\n"
+                              "4650 tap x\n4850 tap x\n5050 tap v\n5300 tap z\n"
+                              "5450 tap x\n5650 tap v\n",
                               {"--until", "8000"});
     EXPECT_EQ(run.exitCode, 0) << run.Text();
-    EXPECT_EQ(Count(run, "fill 0 0 320 320 000000"), 6) << "splash and five menus";
+    EXPECT_EQ(Count(run, "fill 0 0 320 320 000000"), 7) << "splash, five menus and the ranking";
     EXPECT_EQ(Count(run, CursorAt(0)), 5) << "each menu starts on NORMAL MODE";
-    EXPECT_EQ(Count(run, "sound wav/02.wav 1"), 5);
-    EXPECT_EQ(Count(run, "caption Lumo Korvanthe Q.D.R. Ver1.00"), 1);
+    EXPECT_EQ(Count(run, "sound wav/02.wav 1"), 7) << "five choices, and leaving two screens";
+    EXPECT_EQ(Count(run, "caption Lumo Korvanthe Q.D.R. Ver1.00"), 2) << "start-up and the ranking";
+    EXPECT_EQ(Count(run, "fill 0 0 320 320 000040"), 1) << "the record pages";
 }
 
 }  // namespace
