@@ -32,7 +32,7 @@ namespace {
 // Virtual time that a screen may go on waiting after its last key: enough for
 // dozens of passes of the name entry, short enough to keep runs fast.
 constexpr int64_t kQuietMs = 3000;
-constexpr size_t kMaxKeyBytes = 48;
+constexpr size_t kMaxKeyBytes = 24;
 
 std::string g_appDir;
 
@@ -107,13 +107,32 @@ void RunScreen(korv::HeadlessPlatform& p, std::string_view input, Screen screen)
     }
 }
 
+// One platform for the whole run: its fonts and glyphs are loaded once. Each
+// input starts with every key up and no press pending, so the state the
+// screens see depends on the input alone (the clock only moves on).
+korv::HeadlessPlatform& Screens() {
+    static std::ostream nowhere(nullptr);
+    static korv::HeadlessPlatform platform(
+        [] {
+            korv::HeadlessOptions options;
+            options.appDir = g_appDir;
+            options.audio = false;
+            options.quietLimitMs = kQuietMs;
+            return options;
+        }(),
+        nowhere);
+    return platform;
+}
+
+void ReleaseAllKeys(korv::HeadlessPlatform& p) {
+    static constexpr char kKeys[] = "ZXCV";
+    for (const char* k = kKeys; *k; ++k) p.ScheduleKey(p.Now(), false, *k);
+    p.PumpEvents(0);
+    for (const char* k = kKeys; *k; ++k) p.AsyncKeyState(*k);
+}
+
 void RunScreens(const korv::SongData& loaded, std::string_view input) {
-    korv::HeadlessOptions options;
-    options.appDir = g_appDir;
-    options.audio = false;
-    options.quietLimitMs = kQuietMs;
-    std::ostream nowhere(nullptr);
-    korv::HeadlessPlatform platform(options, nowhere);
+    korv::HeadlessPlatform& platform = Screens();
     korv::Game g(platform);
     g.LaneKeys = "ZXCVB";
     g.DataDir = g_appDir + "data/";
@@ -126,7 +145,9 @@ void RunScreens(const korv::SongData& loaded, std::string_view input) {
         std::clamp<int64_t>(int64_t{g.songs.Ranking[place].Score} + delta, INT32_MIN, INT32_MAX));
     g.flow.CourseCodes = "-SCB-TOU-FLE";
 
+    ReleaseAllKeys(platform);
     RunScreen(platform, input, [&] { korv::NameEntry(g); });
+    ReleaseAllKeys(platform);
     RunScreen(platform, input, [&] { korv::ShowRecords(g); });
 }
 

@@ -50,9 +50,9 @@ int Decode(const std::string& path) {
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (lines.size() > shown)
         std::fprintf(stderr,
-                     "korvanthe-save: %s: lines %d to %zu not shown; the game stops reading "
-                     "before line %d\n",
-                     path.c_str(), kMaxSaveLines + 1, lines.size(), kMaxSaveLines + 1);
+                     "korvanthe-save: %s: %zu more lines not shown; the game stops reading at "
+                     "line %d\n",
+                     path.c_str(), lines.size() - shown, kMaxSaveLines + 1);
     return std::fflush(stdout) == 0 ? kExitOk : Problem("cannot write the plain lines");
 }
 
