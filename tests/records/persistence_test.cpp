@@ -58,6 +58,24 @@ TEST(Persistence, AStagesRecordsAreOnTheRecordPagesOfTheNextRun) {
         << next.Text();
 }
 
+TEST(Persistence, AFatalErrorOfAStagesPreparationSavesBeforeTheEnd) {
+    const AppFolder app;
+    SongData d = DefaultSongs();
+    d.Songs[3].HiScore = 77777;
+    d.Songs[3].Unlocked = 1;
+    WriteSave(app.path(), d);
+    std::ofstream(app.data() / "broken.jpg") << "garbage";
+    std::ofstream(app.data() / "b.txt") << "Test Chart\r\n\r\nbroken.jpg\r\n\r\nextra\r\n"
+                                        << "0,120\r\n..ZX\r\n";
+    const SimRun run = RunSim(app.path(), "", {"--play", "b.txt", "--until", "60000"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.Lines("msgbox").size(), 1u) << run.Text();
+    EXPECT_EQ(run.Events("save"), std::vector<std::string>{"save data/savedata.dat ok"});
+    const SongData saved = ReadSave(app.path());
+    EXPECT_EQ(saved.Songs[3].HiScore, 77777);
+    EXPECT_EQ(saved.Songs[3].Unlocked, 1);
+}
+
 TEST(Persistence, ARankingEntryAndTheUnlocksAreThereInTheNextRun) {
     const AppFolder app;
     GameRunOptions o;

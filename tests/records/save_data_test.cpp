@@ -78,6 +78,7 @@ SongData Played() {
     d.Songs[1].Unlocked = 1;
     d.Songs[14].Unlocked = 0;
     d.Songs[19].MaxRatio = 100;
+    d.Songs[5].BestRank = 13;  // only a damaged file gives it; it is kept as it is
     return d;
 }
 
