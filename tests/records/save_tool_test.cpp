@@ -65,7 +65,8 @@ TEST(SaveTool, DecodeShowsThePlainLinesTheReaderSees) {
     EXPECT_EQ(long_.exitCode, 0);
     EXPECT_EQ(long_.out.substr(0, expected.size()), expected);
     EXPECT_EQ(std::count(long_.out.begin(), long_.out.end(), '\n'), 45);
-    EXPECT_TRUE(Has(long_.err, "5 more lines not shown; the game stops reading at line 46")) << long_.err;
+    EXPECT_TRUE(Has(long_.err, "5 more lines not shown; the game stops reading at line 46"))
+        << long_.err;
 }
 
 TEST(SaveTool, EncodeIsTheExactInverse) {
