@@ -12,7 +12,7 @@ seconds=${3:-60}
 mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S "$src/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j2
+cmake --build "$build" -j2 --target chart_fuzzer
 
 # A fresh copy, so that what the run finds never lands in the source tree.
 work=$build/run

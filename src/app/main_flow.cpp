@@ -10,7 +10,8 @@
 #include "media/vbmp3.h"
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
-#include "records/record_screens.h"
+#include "records/ranking_screen.h"
+#include "records/record_pages.h"
 #include "records/save_data.h"
 #include "songs/song_table.h"
 
@@ -19,6 +20,8 @@ namespace korv {
 namespace {
 
 constexpr const char* kSystemVersion = "2.02";
+// The player has seen the message; the exit status says it too.
+constexpr int kExitAfterFailedSave = 1;
 
 }  // namespace
 
@@ -27,9 +30,9 @@ std::string MainCaption() {
 }
 
 void ExitItem(Game& g) {
-    SaveSaveData(g);
+    const bool saved = SaveSaveData(g);
     vbmp3_free(g.platform);
-    throw GameExit{0};
+    throw GameExit{saved ? 0 : kExitAfterFailedSave};
 }
 
 void ShowSplash(Game& g) {
@@ -97,9 +100,9 @@ void Main(Game& g) {
 
 void Form_Unload(Game& g) {
     PlayMidi(g.platform, "");
-    SaveSaveData(g);
+    const bool saved = SaveSaveData(g);
     vbmp3_free(g.platform);
-    throw GameExit{0};
+    throw GameExit{saved ? 0 : kExitAfterFailedSave};
 }
 
 }  // namespace korv

@@ -15,13 +15,14 @@ struct Game;
 // game-wide values, the song table, the records and the save file. Ends the
 // process at once when another copy runs.
 void StartUp(Game& g);
-// The exit item: saves, lets go of the MP3 library and ends the process.
+// The exit item: saves, lets go of the MP3 library and ends the process, with
+// status 1 when the save could not be written.
 [[noreturn]] void ExitItem(Game& g);
 void ShowSplash(Game& g);
 // The window's caption outside play: the product title and its version.
 std::string MainCaption();
 // The window's close handler: stops the music, saves, and ends the process
-// from wherever events were pumped.
+// from wherever events were pumped (status 1 when the save failed).
 [[noreturn]] void Form_Unload(Game& g);
 
 }  // namespace korv

@@ -30,7 +30,7 @@ int RunProgram(Platform& p, const ProgramOptions& options) {
         // read: report it, keep what was recorded, and end.
         p.MessageBox("実行時エラー '" + std::to_string(e.number()) + "':\r\r" + e.what(), kAppTitle,
                      MessageIcon::Error);
-        if (!g.DataDir.empty()) SaveSaveData(g);
+        if (!g.SaveDir.empty()) SaveSaveData(g);
         return kExitAfterError;
     }
 }

@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,13 +113,26 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A temporary file is named path + kTemporaryInfix + kTemporaryTailLength of kTemporaryLetters.
+constexpr char kTemporaryInfix[] = ".tmp-";
+constexpr char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTemporaryTailLength = 8;
+
 std::string TemporaryName(const std::string& path) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    std::string name = path + ".tmp-";
-    for (int i = 0; i < 8; ++i) name += kLetters[pick(random)];
+    std::uniform_int_distribution<size_t> pick(0, sizeof kTemporaryLetters - 2);
+    std::string name = path + kTemporaryInfix;
+    for (size_t i = 0; i < kTemporaryTailLength; ++i) name += kTemporaryLetters[pick(random)];
     return name;
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view base) {
+    const std::string_view infix = kTemporaryInfix;
+    if (name.size() != base.size() + infix.size() + kTemporaryTailLength) return false;
+    if (name.substr(0, base.size()) != base || name.substr(base.size(), infix.size()) != infix)
+        return false;
+    return name.substr(base.size() + infix.size()).find_first_not_of(kTemporaryLetters) ==
+           std::string_view::npos;
 }
 
 }  // namespace
@@ -137,6 +151,12 @@ bool FileExists(const std::string& path) {
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    // Renaming would replace a file that its owner made read-only; it stays,
+    // as it would if the bytes were written into it.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return WriteFailure(EACCES, path);
     std::string temporary;
     int raw = -1;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && raw < 0; ++attempt) {
@@ -167,6 +187,22 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) 
         return Failed(FileFailure::Unwritable, e, "cannot flush the folder of", path,
                       std::string(std::strerror(e)) + "; the new file is in place");
     return {};
+}
+
+int RemoveLeftoverTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = FolderOf(path);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(dir))
+        if (IsTemporaryNameOf(entry->d_name, base)) leftovers.emplace_back(entry->d_name);
+    closedir(dir);
+    int removed = 0;
+    // unlink never follows a link, so a link under such a name goes, not its target.
+    for (const std::string& name : leftovers) removed += unlink((folder + "/" + name).c_str()) == 0;
+    return removed;
 }
 
 }  // namespace korv

@@ -44,7 +44,14 @@ bool FileExists(const std::string& path);
 // as it was: the bytes go to a new temporary file beside it (never through a
 // symbolic link), are flushed to the disk, and the temporary file is renamed
 // over the old one; then the folder itself is flushed, so the rename survives
-// a crash. On failure the temporary file is gone again.
+// a crash. On failure the temporary file is gone again. A file at path that
+// is read-only to this process is not replaced.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Removes the temporary files that WriteFileAtomically leaves beside path when
+// the process is killed in the middle of a write. Only names of the writer's
+// own pattern are touched, so call it only while no other writer of the same
+// file can run (the game holds its instance lock). Returns how many went.
+int RemoveLeftoverTemporaries(const std::string& path);
 
 }  // namespace korv

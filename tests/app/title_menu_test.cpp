@@ -92,23 +92,24 @@ TEST(TitleMenu, MoveErasesTheOldCursorFromTheBackdrop) {
 }
 
 TEST(TitleMenu, EveryModeReturnsToAFreshMenuWithTheCursorOnTheFirstItem) {
-    // FREE MODE (left with Z on its selection screen), then RANKING and RECORD
-    // from fresh menus, then EXIT. A course's return is in the flow tests,
-    // which play one on charts of their own.
+    // FREE MODE, RANKING and RECORD, each left with Z, from fresh menus, then
+    // EXIT. A course's return is in the flow tests, which play one on charts
+    // of their own.
     const SimRun run = RunSim(AppFolder().path(),
                               "3100 tap c\n3300 tap v\n3700 tap z\n"
-                              "4100 tap c\n4300 tap c\n4500 tap v\n"
-                              "4800 tap x\n5000 tap x\n5200 tap v\n"
-                              "5500 tap x\n5700 tap v\n",
+                              "4100 tap c\n4300 tap c\n4500 tap v\n4700 tap z\n"
+                              "4900 tap x\n5100 tap x\n5300 tap v\n5500 tap z\n"
+                              "5700 tap x\n5900 tap v\n",
                               {"--until", "8000"});
     EXPECT_EQ(run.exitCode, 0) << run.Text();
-    EXPECT_EQ(Count(run, "fill 0 0 320 320 000000"), 6)
-        << "splash, four menus and the selection screen";
+    EXPECT_EQ(Count(run, "fill 0 0 320 320 000000"), 7)
+        << "splash, four menus, the selection screen and the ranking";
     EXPECT_EQ(Count(run, CursorAt(0)), 4) << "each menu starts on NORMAL MODE";
-    EXPECT_EQ(Count(run, "sound wav/02.wav 1"), 5) << "four items chosen, free play left";
+    EXPECT_EQ(Count(run, "sound wav/02.wav 1"), 7) << "four items chosen, three screens left";
     EXPECT_EQ(Count(run, "select -1"), 1);
-    EXPECT_EQ(Count(run, "caption Lumo Korvanthe Q.D.R. Ver1.00"), 2)
-        << "at start-up, and again for free play";
+    EXPECT_EQ(Count(run, "caption Lumo Korvanthe Q.D.R. Ver1.00"), 3)
+        << "at start-up, for free play and for the ranking";
+    EXPECT_EQ(Count(run, "fill 0 0 320 320 000040"), 1) << "the record pages";
 }
 
 }  // namespace

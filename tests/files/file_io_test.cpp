@@ -223,5 +223,51 @@ TEST(WriteFileAtomically, AFullDiskKeepsTheOldFileAndRemovesTheTemporaryOne) {
     EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
 }
 
+TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "save.dat").string();
+    const Outcome o = WriteInChild(
+        folder,
+        [&] {
+            chmod(path.c_str(), 0444);
+            if (geteuid() == 0) {
+                // The folder stays writable to nobody, so only the file's mode says no.
+                chmod(folder.path().c_str(), 0777);
+                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+            }
+        },
+        "the new save");
+    chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(o.message, "cannot write " + path + ": Permission denied");
+    EXPECT_EQ(o.old, "the old save");
+    EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
+}
+
+TEST(RemoveLeftoverTemporaries, RemovesOnlyTheWritersOwnNamesForThatFile) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "save.dat";
+    const std::vector<std::string> leftovers = {"save.dat.tmp-abcd1234", "save.dat.tmp-00000000"};
+    const std::vector<std::string> others = {"save.dat",
+                                             "save.dat.tmp-ABCD1234",
+                                             "save.dat.tmp-abc",
+                                             "save.dat.tmp-abcd12345",
+                                             "other.dat.tmp-abcd1234",
+                                             "save.dat.damaged",
+                                             "xsave.dat.tmp-abcd1234"};
+    for (const auto& n : leftovers) WriteBytes(folder.path() / n, "half a save");
+    for (const auto& n : others) WriteBytes(folder.path() / n, "keep");
+    const fs::path victim = folder.path() / "victim";
+    WriteBytes(victim, "keep me");
+    fs::create_symlink(victim, folder.path() / "save.dat.tmp-linklink");
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(file.string()), 3);
+    std::vector<std::string> expected = others;
+    expected.push_back("victim");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder.path()), expected);
+    EXPECT_EQ(ReadBytes(victim), "keep me") << "a link goes, not what it points to";
+    EXPECT_EQ(RemoveLeftoverTemporaries((folder.path() / "missing" / "save.dat").string()), 0);
+}
+
 }  // namespace
 }  // namespace korv

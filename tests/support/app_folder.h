@@ -8,7 +8,8 @@
 namespace korv::test {
 
 // A fresh temporary folder holding data/ and wav/ copied from the build's bin
-// folder, removed again with the object. A test may change anything in it.
+// folder (the content only: no save file or lock of an earlier game there),
+// removed again with the object. A test may change anything in it.
 class AppFolder {
   public:
     AppFolder();

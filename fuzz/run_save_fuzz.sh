@@ -1,0 +1,32 @@
+#!/bin/sh
+# Builds the save file fuzz target with clang and runs it for a bounded time on
+# a copy of the seed corpus. Fails on any crash, leak, undefined behaviour or
+# broken invariant; the input that caused it is kept in BUILD/artifacts.
+#
+#   fuzz/run_save_fuzz.sh SOURCE_DIR BUILD_DIR APP_DIR [SECONDS]
+#
+# APP_DIR is a folder laid out like the game's (the build's bin folder): the
+# screens that the target runs draw its data/bg08.jpg.
+set -eu
+src=$1
+build=$2
+app=$3
+seconds=${4:-30}
+
+mkdir -p "$build"
+CC=clang CXX=clang++ cmake -S "$src/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j2 --target save_fuzzer
+
+# A fresh copy, so that what the run finds never lands in the source tree.
+work=$build/run
+rm -rf "$work"
+mkdir -p "$work/corpus" "$build/artifacts"
+cp "$src/fuzz/save_corpus/"* "$work/corpus/"
+
+export KORV_FUZZ_APP_DIR="$app"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+exec "$build/save_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/artifacts/" "$work/corpus"

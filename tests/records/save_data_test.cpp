@@ -1,0 +1,312 @@
+// The save file in the game: the read at start-up, the write at the end, and
+// what a damaged file, a kill in the middle of a save, a read-only folder or
+// file and a full disk leave behind.
+#include "records/save_data.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/main_flow.h"
+#include "game_run.h"
+#include "kill_states.h"
+#include "records/save_file_format.h"
+#include "saves.h"
+#include "support/app_folder.h"
+#include "support/test_platform.h"
+
+namespace korv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ExpectSameRecords(const SongData& a, const SongData& b) {
+    for (int k = 0; k < kRankingPlaces; ++k) {
+        SCOPED_TRACE("ranking " + std::to_string(k));
+        EXPECT_EQ(a.Ranking[k].Score, b.Ranking[k].Score);
+        EXPECT_EQ(a.Ranking[k].Name, b.Ranking[k].Name);
+        EXPECT_EQ(a.Ranking[k].Course, b.Ranking[k].Course);
+    }
+    for (int k = 0; k < kBuiltInSongs; ++k) {
+        SCOPED_TRACE("song " + std::to_string(k));
+        EXPECT_EQ(a.Songs[k].HiScore, b.Songs[k].HiScore);
+        EXPECT_EQ(a.Songs[k].BestRank, b.Songs[k].BestRank);
+        EXPECT_EQ(a.Songs[k].MaxRatio, b.Songs[k].MaxRatio);
+        EXPECT_EQ(a.Songs[k].Unlocked, b.Songs[k].Unlocked);
+    }
+}
+
+bool SameRecords(const SongData& a, const SongData& b) {
+    for (int k = 0; k < kRankingPlaces; ++k)
+        if (a.Ranking[k].Score != b.Ranking[k].Score || a.Ranking[k].Name != b.Ranking[k].Name ||
+            a.Ranking[k].Course != b.Ranking[k].Course)
+            return false;
+    for (int k = 0; k < kBuiltInSongs; ++k)
+        if (a.Songs[k].HiScore != b.Songs[k].HiScore ||
+            a.Songs[k].BestRank != b.Songs[k].BestRank ||
+            a.Songs[k].MaxRatio != b.Songs[k].MaxRatio ||
+            a.Songs[k].Unlocked != b.Songs[k].Unlocked)
+            return false;
+    return true;
+}
+
+SongData Played() {
+    SongData d = DefaultSongs();
+    d.Ranking[0] = {45000, "ABC", "SCB-TOU-FLE"};
+    d.Songs[0].HiScore = 123456;
+    d.Songs[0].BestRank = 9;
+    d.Songs[0].MaxRatio = 87;
+    d.Songs[0].Unlocked = 1;
+    d.Songs[1].Unlocked = 1;
+    d.Songs[14].Unlocked = 0;
+    d.Songs[19].MaxRatio = 100;
+    d.Songs[5].BestRank = 13;  // only a damaged file gives it; it is kept as it is
+    return d;
+}
+
+const auto kNothing = [](Game&) {};
+
+TEST(SaveData, TheReadAtStartUpSaysHowManyLinesItTook) {
+    const std::vector<std::string> ranking = {"  30000LUMTRO", "  25000O..TRO", "  20000KORTRO",
+                                              "  15000VANTRO", "  10000THETRO"};
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: no file
+        const char* line;   // nullptr: no read
+    } cases[] = {
+        {"no file", "", nullptr},
+        {"the game's own save", SaveFileText(Played(), [] { return 'Q'; }),
+         "0 load-save data/savedata.dat 25"},
+        {"five lines", SaveOfPlainLines(ranking), "0 load-save data/savedata.dat 5"},
+        {"a damaged second line", SaveOfPlainLines({ranking[0], "bad", ranking[2]}),
+         "0 load-save data/savedata.dat 1"},
+        {"an empty file", std::string(), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppFolder app;
+        if (!c.bytes.empty() || std::string(c.name) == "an empty file")
+            WriteBytes(SavePath(app.path()), c.bytes);
+        const GameRun run = RunInGame(app.path(), {}, kNothing);
+        const std::vector<std::string> reads = run.Lines("load-save");
+        if (std::string(c.name) == "an empty file") {
+            EXPECT_EQ(reads, std::vector<std::string>{"0 load-save data/savedata.dat 0"});
+        } else if (c.line) {
+            EXPECT_EQ(reads, std::vector<std::string>{c.line});
+        } else {
+            EXPECT_TRUE(reads.empty());
+        }
+    }
+}
+
+TEST(SaveData, ExitWritesEverythingThatLastsOnceAndTheNextRunReadsItBack) {
+    const AppFolder app;
+    GameRunOptions o;
+    o.prepare = [](Game& g) { g.songs = Played(); };
+    const GameRun first = RunInGame(app.path(), o, [](Game& g) { ExitItem(g); });
+    EXPECT_TRUE(first.exited);
+    EXPECT_EQ(first.Lines("save"), std::vector<std::string>{"0 save data/savedata.dat ok"});
+    EXPECT_EQ(Names(app.data()), (std::vector<std::string>{".korvanthe.lock", "bg08.jpg",
+                                                           "savedata.dat", "title.png"}));
+
+    const GameRun second = RunInGame(app.path(), {}, kNothing);
+    ExpectSameRecords(second.songs, Played());
+    EXPECT_EQ(second.songs.Songs[0].Title, "Troyka") << "the song table is the program's own";
+
+    // A locked chart shows a capital other than Y, drawn afresh for each save.
+    const std::vector<std::string_view> lines = SplitSaveLines(ReadBytes(SavePath(app.path())));
+    ASSERT_EQ(lines.size(), 25u);
+    for (int k = 0; k < kBuiltInSongs; ++k) {
+        const std::string plain = DecodeLine(lines[5 + k], RecordKey(k));
+        ASSERT_EQ(plain.size(), 12u);
+        const char mark = plain[11];
+        if (Played().Songs[k].Unlocked == 1)
+            EXPECT_EQ(mark, 'Y');
+        else
+            EXPECT_TRUE(mark >= 'A' && mark <= 'Z' && mark != 'Y') << mark;
+    }
+}
+
+TEST(SaveData, ADamagedSaveIsKeptBesideTheNewOne) {
+    const AppFolder app;
+    // The second ranking line is damaged: the records after it still stand in
+    // the file, though the game reads none of them.
+    const std::string damaged =
+        SaveOfPlainLines({"  30000LUMTRO", "xxxxxxx", "  20000KORTRO", "  15000VANTRO",
+                          "  10000THETRO", "  99999B100Y"});
+    WriteBytes(SavePath(app.path()), damaged);
+    const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
+    EXPECT_TRUE(run.Has("0 load-save data/savedata.dat 1"));
+    EXPECT_TRUE(run.Has("0 keep-damaged-save data/savedata.dat data/savedata.dat.damaged"))
+        << run.Text();
+    EXPECT_TRUE(run.Has("0 save data/savedata.dat ok"));
+    EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), damaged);
+    EXPECT_EQ(ReadSave(app.path()).Songs[0].HiScore, 0) << "the new save holds what was read";
+
+    // A save that reads to its end is not copied.
+    const GameRun again = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
+    EXPECT_TRUE(again.Lines("keep-damaged-save").empty());
+    EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), damaged);
+}
+
+TEST(SaveData, TemporariesLeftByAKilledSaveAreIgnoredAndClearedByTheNextSave) {
+    const AppFolder app;
+    WriteSave(app.path(), Played());
+    WriteBytes(app.data() / "savedata.dat.tmp-k1ll3d00", "half a sa");
+    const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
+    EXPECT_TRUE(run.Has("0 load-save data/savedata.dat 25"));
+    ExpectSameRecords(run.songs, Played());
+    EXPECT_EQ(Names(app.data()), (std::vector<std::string>{".korvanthe.lock", "bg08.jpg",
+                                                           "savedata.dat", "title.png"}));
+}
+
+// A save that cannot be written: the message names the file and the reason,
+// the transcript says so, the old file stays as it was, and the program ends
+// with status 1.
+struct FailedSave {
+    std::string messagePrefix;
+    std::string transcriptLine;
+};
+
+FailedSave Failure(const std::string& file, const std::string& shownPath,
+                   const std::string& reason) {
+    return {"msgbox Lumo Korvanthe Q.D.R.|セーブデータを保存できませんでした。\\r" + file + ": " +
+                reason,
+            "save " + shownPath + " fail " + reason};
+}
+
+TEST(SaveData, AMissingFolderIsReported) {
+    const AppFolder app;
+    GameRunOptions o;
+    o.prepare = [&](Game& g) { g.SaveDir = (app.path() / "gone").string() + "/"; };
+    const GameRun run = RunInGame(app.path(), o, [](Game& g) { ExitItem(g); });
+    const FailedSave f = Failure((app.path() / "gone" / "savedata.dat").string(),
+                                 "gone/savedata.dat", "No such file or directory");
+    EXPECT_EQ(run.Events("save"), std::vector<std::string>{f.transcriptLine});
+    EXPECT_EQ(run.Events("msgbox"), std::vector<std::string>{f.messagePrefix});
+}
+
+TEST(SaveData, AReadOnlyFolderOrFileAndAFullDiskKeepTheOldFile) {
+    const struct {
+        const char* name;
+        mode_t dataMode;
+        mode_t fileMode;
+        bool asNobody;
+        bool fullDisk;
+        std::string reason;
+    } cases[] = {
+        {"read-only data folder", 0555, 0644, true, false, "Permission denied"},
+        {"read-only save file", 0777, 0444, true, false, "Permission denied"},
+        {"full disk", 0755, 0644, false, true, std::strerror(EFBIG)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppFolder app;
+        WriteSave(app.path(), Played());
+        const std::string old = ReadBytes(SavePath(app.path()));
+        const std::vector<std::string> names = Names(app.data());
+        // The runner as another user must reach the folder.
+        chmod(app.path().c_str(), 0755);
+        chmod(SavePath(app.path()).c_str(), c.fileMode);
+        chmod(app.data().c_str(), c.dataMode);
+        const SimChildRun run =
+            RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, [&] {
+                if (c.asNobody) BecomeNobodyIfRoot();
+                if (c.fullDisk) {
+                    // Writing past the file size limit fails as a full disk does.
+                    signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit{64, 64};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+            });
+        chmod(app.data().c_str(), 0755);
+        const FailedSave f = Failure(SavePath(app.path()).string(), "data/savedata.dat", c.reason);
+        EXPECT_EQ(run.Lines("save"), std::vector<std::string>{"3300 " + f.transcriptLine})
+            << run.Text();
+        EXPECT_EQ(run.Lines("msgbox"), std::vector<std::string>{"3300 " + f.messagePrefix});
+        EXPECT_EQ(run.exitCode, 1) << "the status says the save failed";
+        EXPECT_EQ(ReadBytes(SavePath(app.path())), old);
+        std::vector<std::string> after = Names(app.data());
+        std::erase(after, ".korvanthe.lock");
+        EXPECT_EQ(after, names) << "no temporary file stays";
+    }
+}
+
+TEST(SaveData, AKillInTheMiddleOfASaveLeavesTheOldOrTheNewFileWhole) {
+    const TempFolder folder("kill");
+    const SongData defaults = DefaultSongs();
+    const SongData states[] = {KillTestState(defaults, 0), KillTestState(defaults, 1)};
+    const fs::path save = folder.path() / "savedata.dat";
+    std::mt19937 random(20240611);
+    int found[2] = {0, 0}, leftovers = 0;
+    constexpr int kKills = 60;
+    for (int i = 0; i < kKills; ++i) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl(SAVE_LOOP_HELPER, SAVE_LOOP_HELPER, folder.path().c_str(), nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char ready[8] = {};
+        const ssize_t n = read(fds[0], ready, sizeof ready - 1);
+        close(fds[0]);
+        ASSERT_GT(n, 0) << "the helper did not start";
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper stopped by itself";
+
+        SongData read = defaults;
+        const SaveReading r = ReadSaveText(ReadBytes(save), read);
+        ASSERT_FALSE(r.stoppedByError) << "kill " << i << " left a broken file";
+        ASSERT_EQ(r.linesTaken, 25);
+        const int which = SameRecords(read, states[0]) ? 0 : SameRecords(read, states[1]) ? 1 : -1;
+        ASSERT_NE(which, -1) << "kill " << i << " left a file of neither state";
+        ++found[which];
+        for (const std::string& name : Names(folder.path())) {
+            if (name == "savedata.dat") continue;
+            EXPECT_TRUE(name.starts_with("savedata.dat.tmp-")) << name;
+            ++leftovers;
+        }
+    }
+    std::printf("kills: %d left the first state, %d the second; %d temporary files left\n",
+                found[0], found[1], leftovers);
+
+    // The game's next save clears what the kills left.
+    std::ostringstream transcript;
+    TestPlatform p(TestOptions(), transcript);
+    Game g(p);
+    g.SaveDir = folder.path().string() + "/";
+    g.songs = states[0];
+    EXPECT_TRUE(SaveSaveData(g));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"savedata.dat"});
+}
+
+}  // namespace
+}  // namespace korv::test
