@@ -1,0 +1,43 @@
+# The jackets, stage backgrounds and note pictures, each drawn by the content
+# generator from its source in jackets/, stages/ or notes/ (the syntax is in
+# tools/contentgen/picture.h). Included by content/CMakeLists.txt.
+
+# The faces of the jackets' lettering, by the names the sources use: the
+# game's own gothic and display faces from Debian's font packages
+# (scripts/install-deps.sh), each looked for where its package puts it.
+set(picture_fonts gothic=${KORVANTHE_FONT_FILE})
+set(picture_font_files ${KORVANTHE_FONT_FILE})
+foreach(face
+    "slavonic truetype/triod-postnaja TriodPostnaja.ttf"
+    "park opentype/national-park NationalPark-Heavy.otf"
+    "brush opentype/kaushanscript KaushanScript-Regular.otf"
+    "lobster opentype/lobster lobster.otf"
+    "leckerli truetype/leckerli-one LeckerliOne-Regular.ttf"
+    "bubble opentype/cherrybomb CherryBomb-Regular.otf"
+    "ferrite opentype/ferrite-core FerriteCoreDX-Medium.otf"
+    "roman opentype/quattrocento Quattrocento-Regular.otf"
+    "celtic truetype/klaudia-berenika Klaudia-Bold.ttf"
+    "berenika truetype/klaudia-berenika Berenika-Bold.ttf")
+  separate_arguments(face)
+  list(GET face 0 name)
+  list(GET face 1 folder)
+  list(GET face 2 file)
+  find_file(KORVANTHE_FONT_${name} ${file} PATHS /usr/share/fonts/${folder} NO_DEFAULT_PATH
+            REQUIRED)
+  string(APPEND picture_fonts ",${name}=${KORVANTHE_FONT_${name}}")
+  list(APPEND picture_font_files ${KORVANTHE_FONT_${name}})
+endforeach()
+
+# korv_picture(OUTPUT SOURCE): data/OUTPUT from SOURCE, PNG or JPEG by the
+# output's ending.
+function(korv_picture output source)
+  korv_content(OUTPUT data/${output} TOOL korvanthe-contentgen
+    ARGS picture --source ${CMAKE_CURRENT_SOURCE_DIR}/${source} --fonts ${picture_fonts}
+         --out @OUTPUT@
+    DEPENDS ${source} ${picture_font_files})
+endfunction()
+
+# The jackets of the song table, one per tune; both Green rows show grs.png.
+foreach(jacket tro tou fle thi kir rom lng grs scb isk usm)
+  korv_picture(${jacket}.png jackets/${jacket}.txt)
+endforeach()
