@@ -41,3 +41,12 @@ endfunction()
 foreach(jacket tro tou fle thi kir rom lng grs scb isk usm)
   korv_picture(${jacket}.png jackets/${jacket}.txt)
 endforeach()
+
+# The stage backgrounds and note pictures that the charts name (songs.csv).
+foreach(stage tro_bg.jpg fle_bg.jpg thi_bg.png kir_bg.png rom_bg.jpg lng_bg.png isk_bg.jpg)
+  get_filename_component(name ${stage} NAME_WLE)
+  korv_picture(${stage} stages/${name}.txt)
+endforeach()
+foreach(note kir_note thi_note lng_note)
+  korv_picture(${note}.png notes/${note}.txt)
+endforeach()
