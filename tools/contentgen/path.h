@@ -63,6 +63,6 @@ struct Polyline {
     std::vector<Point> points;
     bool closed = false;
 };
-std::vector<Polyline> Flatten(const Path& path, double tolerance = 0.1);
+std::vector<Polyline> Flatten(const Path& path, double tolerance = 0.02);
 
 }  // namespace korv::contentgen
