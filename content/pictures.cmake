@@ -28,6 +28,9 @@ foreach(face
   list(APPEND picture_font_files ${KORVANTHE_FONT_${name}})
 endforeach()
 
+# The tests run the generator with the same fonts.
+set(KORVANTHE_PICTURE_FONTS "${picture_fonts}" CACHE INTERNAL "The fonts of the pictures")
+
 # korv_picture(OUTPUT SOURCE): data/OUTPUT from SOURCE, PNG or JPEG by the
 # output's ending.
 function(korv_picture output source)
