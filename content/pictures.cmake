@@ -10,11 +10,9 @@ set(picture_font_files ${KORVANTHE_FONT_FILE})
 foreach(face
     "slavonic truetype/triod-postnaja TriodPostnaja.ttf"
     "park opentype/national-park NationalPark-Heavy.otf"
-    "brush opentype/kaushanscript KaushanScript-Regular.otf"
     "lobster opentype/lobster lobster.otf"
     "leckerli truetype/leckerli-one LeckerliOne-Regular.ttf"
     "bubble opentype/cherrybomb CherryBomb-Regular.otf"
-    "ferrite opentype/ferrite-core FerriteCoreDX-Medium.otf"
     "roman opentype/quattrocento Quattrocento-Regular.otf"
     "celtic truetype/klaudia-berenika Klaudia-Bold.ttf"
     "berenika truetype/klaudia-berenika Berenika-Bold.ttf")
