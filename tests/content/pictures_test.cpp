@@ -213,6 +213,39 @@ TEST(ContentPictures, SameSourcesGiveTheSameBytes) {
     EXPECT_GE(checked, 11 + 4 + 2);
 }
 
+// A mistake in a source or a wrong request is reported and
+// leaves the picture that was there before as it was.
+TEST(ContentPictures, TheGeneratorRefusesBadRequestsAndKeepsThePreviousPicture) {
+    const TempFolder folder("pictures");
+    const fs::path good = folder.path() / "good.txt";
+    WriteBytes(good, "image width=8 height=8 seed=1\nsky gradient=\"0:#000000 1:#ffffff\"\n");
+    const fs::path out = folder.path() / "out.png";
+    ASSERT_EQ(Generate(good, out), "");
+    const std::string before = ReadBytes(out);
+
+    const fs::path broken = folder.path() / "broken.txt";
+    WriteBytes(broken, "image width=8 height=8 seed=1\nshape circle=\"1 2\" color=#ffffff\n");
+    const struct {
+        const char* what;
+        fs::path source, out;
+        const char* message;
+    } cases[] = {
+        {"a mistake in the source", broken, out, "broken.txt:2: shape: circle needs 3 numbers"},
+        {"a JPEG without its quality", good, folder.path() / "out.jpg", "needs quality="},
+        {"neither PNG nor JPEG", good, folder.path() / "out.gif", "written as .png or .jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string error = Generate(c.source, c.out);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(ReadBytes(out), before) << "the previous picture stays";
+        EXPECT_FALSE(fs::exists(c.out.string() + ".part")) << "no half-written file is left";
+        if (c.out != out) {
+            EXPECT_FALSE(fs::exists(c.out));
+        }
+    }
+}
+
 // A plain chart: the header, then the tempo and the note rows.
 void WriteChart(const fs::path& data, const std::string& name, const std::string& back,
                 const std::string& object, const std::string& body) {

@@ -279,6 +279,16 @@ TEST(SourceFile, QuotedValuesRunOverSeveralLines) {
         << "an unclosed quote is reported where it opened: " << error;
 }
 
+TEST(Picture, FontTablesNameEachFontOnce) {
+    const FontTable fonts = ParseFontTable("a=/f/a.ttf,b=/f/b c.otf");
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts.at("b"), "/f/b c.otf");
+    for (const char* bad : {"a", "=x", "a=", "a=x,a=y", "a=x,,b=y"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(ErrorOf([&] { ParseFontTable(bad); }), "");
+    }
+}
+
 class Lettering : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(TTF_Init(), 0); }
