@@ -316,6 +316,9 @@ void PaintShape(Image& img, const Record& r, std::uint64_t seed) {
     const double width = stroke ? r.Number("stroke", 0.05, 200.0) : 0.0;
     const double taper = r.NumberOr("taper", 1.0, 0.0, 10.0);
     if (r.Has("taper") && !stroke) r.Fail("taper goes with stroke=");
+    const double edge = r.NumberOr("edge", 0.0, 0.05, 20.0);
+    const Rgb edgeColor = r.ColorOr("edge-color", Rgb{0, 0, 0});
+    if (r.Has("edge") && stroke) r.Fail("edge goes with a fill, not with stroke=");
     const Look look = ReadLook(r);
     const std::vector<Placement> places = Placements(r, seed + 1);
     r.Finish();
@@ -325,17 +328,29 @@ void PaintShape(Image& img, const Record& r, std::uint64_t seed) {
         return stroke ? StrokeCoverage(lines, width, img.w, img.h, taper)
                       : FillCoverage(lines, img.w, img.h);
     };
-    if (!mixed) {
+    // The edge line keeps its width whatever the copy's scale.
+    auto edgeLine = [&](const Path& p) {
+        Look plain;
+        plain.opacity = look.opacity;
+        Paint line;
+        line.color = edgeColor;
+        Composite(img, StrokeCoverage(Flatten(p), edge, img.w, img.h), line, plain);
+    };
+    if (!mixed && edge == 0.0) {
         // One coverage for all copies, so that overlaps do not double up.
         Path all;
         for (const Placement& pl : places) all.Append(outline.Transformed(pl.transform));
         Composite(img, coverage(all), paint, look);
         return;
     }
+    // Copies of their own colour or with an edge are drawn one by one, each
+    // over the ones before it.
     for (const Placement& pl : places) {
         Paint own = paint;
-        own.color = Mix(paint.color, color2, pl.mix);
-        Composite(img, coverage(outline.Transformed(pl.transform)), own, look);
+        if (mixed) own.color = Mix(paint.color, color2, pl.mix);
+        const Path placed = outline.Transformed(pl.transform);
+        Composite(img, coverage(placed), own, look);
+        if (edge > 0.0) edgeLine(placed);
     }
 }
 

@@ -24,6 +24,8 @@
 //                      [color2=#..]                 each copy a random mix
 //   stroke             stroke=WIDTH [taper=]        a line along the outline
 //                                                   instead of a fill
+//   edge               edge=WIDTH edge-color=#..    a line along a filled
+//                                                   outline, copy by copy
 //   look               opacity=0..1 mode=over|add|multiply blur=PX
 //                      glow-radius= glow-color= glow-strength=
 //                      shadow-x= shadow-y= shadow-blur= shadow-color=

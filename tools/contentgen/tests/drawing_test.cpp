@@ -248,6 +248,7 @@ TEST(Picture, RejectsBadShapeItems) {
         {"shape path=\"M 0 0 L\" color=#ffffff", "path at character"},
         {"shape circle=\"1 2 3\" color=#ffffff taper=0.5", "taper goes with stroke"},
         {"shape circuit=\"0 0 10 10 2 1 1\" color=#ffffff", "drawn with stroke"},
+        {"shape circle=\"1 2 3\" color=#ffffff stroke=1 edge=1", "edge goes with a fill"},
         {"shape circle=\"1 2 3\" color=#ffffff scatter=3 repeat=2 region=\"0 0 1 1\"",
          "either repeat= or scatter="},
         {"shape circle=\"1 2 3\" color=#ffffff colour2=#000000", "unknown field 'colour2'"},
