@@ -44,7 +44,8 @@ foreach(jacket tro tou fle thi kir rom lng grs scb isk usm)
 endforeach()
 
 # The stage backgrounds and note pictures that the charts name (songs.csv).
-foreach(stage tro_bg.jpg fle_bg.jpg thi_bg.png kir_bg.png rom_bg.jpg lng_bg.png isk_bg.jpg)
+foreach(stage tro_bg.jpg tou_bg.jpg fle_bg.jpg thi_bg.png kir_bg.png rom_bg.jpg lng_bg.png
+              grn_bg.jpg scb_bg.png isk_bg.jpg usm_bg.jpg)
   get_filename_component(name ${stage} NAME_WLE)
   korv_picture(${stage} stages/${name}.txt)
 endforeach()
