@@ -22,9 +22,11 @@ std::vector<double> NumberList(const Record& r, const std::string& key, size_t c
         auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
         if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
             r.Fail(key + ": '" + word + "' is not a number");
-        if (v < min || v > max)
-            r.Fail(key + ": " + word + " is outside " + std::to_string(min) + ".." +
-                   std::to_string(max));
+        if (v < min || v > max) {
+            std::ostringstream range;
+            range << min << ".." << max;
+            r.Fail(key + ": " + word + " is outside " + range.str());
+        }
         out.push_back(v);
     }
     if (out.size() != count)
