@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
   fonts-ipafont-gothic fluid-soundfont-gm libfluidsynth-dev
+  fonts-triod-postnaja fonts-national-park fonts-lobster fonts-leckerli-one
+  fonts-cherrybomb fonts-quattrocento fonts-klaudia-berenika
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick libx11-dev libxtst-dev

@@ -2,21 +2,15 @@
 //
 // Source format (shared by every content source): one item per line,
 // `kind key=value key="quoted text" ...`; an indented line continues the
-// item above it; a word starting with '#' starts a comment, except a colour
+// item above it, and a quoted value may run on over several lines (each
+// break reads as a blank); a word starting with '#' starts a comment, except a colour
 // right after '=' (#rrggbb). A gradient is a quoted list of `at:#rrggbb`
 // stops with `at` ascending in 0..1. Items of this file, painted in this
 // order:
 //
 //   image   seed=N quality=1..100          fixed seed for stars, nebula and
 //                                          dither; JPEG quality
-//   sky     gradient="0:#.. 1:#.."         top (0) to bottom (1)
-//   nebula  color= strength= scale=PX low=0..1 high=0..1 [offset=N]
-//                                          soft clouds: fractal noise above
-//                                          `low` fades in until `high`
-//   glow    x= y= radius-x= radius-y= color= strength=
-//                                          soft light, e.g. at the vanishing
-//                                          point
-//   stars   count= color= [color2=] brightest=0..1 glints=N [bottom-fade=0..1]
+//   sky, nebula, glow, stars            the shared layers of layers.h
 //   lanes   count= vanish-x= vanish-y= top-width= color= strength= width=PX
 //           glow=0..1 glow-width=PX fill=0..1 fade-top=PX fade-vanish=PX
 //                                          lane lines fanning out from the
@@ -25,147 +19,17 @@
 //   rungs   count= first=PX ratio=0..1 color= strength= width=PX
 //                                          cross lines between the outer
 //                                          lanes, spaced in perspective
-//   vignette strength=0..1 inner= outer=   darkening toward the corners
-//                                          (distances in half-widths)
+//   vignette                             as in layers.h
 #include "contentgen/backdrop.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "contentgen/random.h"
+#include "contentgen/layers.h"
 
 namespace korv::contentgen {
 
 namespace {
-
-void PaintSky(Image& img, const SourceFile& src) {
-    const Record& r = src.Only("sky");
-    Gradient g = r.GradientOf("gradient");
-    r.Finish();
-    for (int y = 0; y < img.h; ++y) {
-        Rgb c = Sample(g, static_cast<float>(y) / static_cast<float>(img.h - 1));
-        for (int x = 0; x < img.w; ++x) img.At(x, y) = c;
-    }
-}
-
-double ValueNoise(std::uint64_t seed, double x, double y) {
-    double fx = std::floor(x), fy = std::floor(y);
-    auto ix = static_cast<std::int64_t>(fx), iy = static_cast<std::int64_t>(fy);
-    double tx = x - fx, ty = y - fy;
-    tx = tx * tx * tx * (tx * (tx * 6 - 15) + 10);
-    ty = ty * ty * ty * (ty * (ty * 6 - 15) + 10);
-    double a = HashUnit(seed, ix, iy), b = HashUnit(seed, ix + 1, iy);
-    double c = HashUnit(seed, ix, iy + 1), d = HashUnit(seed, ix + 1, iy + 1);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
-}
-
-double FractalNoise(std::uint64_t seed, double x, double y) {
-    double sum = 0.0, amp = 0.5, norm = 0.0;
-    for (int octave = 0; octave < 5; ++octave) {
-        sum += amp * ValueNoise(seed + static_cast<std::uint64_t>(octave) * 101, x, y);
-        norm += amp;
-        amp *= 0.5;
-        x = x * 2.03 + 17.1;
-        y = y * 2.03 - 5.7;
-    }
-    return sum / norm;
-}
-
-void PaintNebulae(Image& img, const SourceFile& src, std::uint64_t seed) {
-    for (const Record* r : src.All("nebula")) {
-        Rgb color = r->Color("color");
-        auto strength = static_cast<float>(r->Number("strength", 0.0, 1.0));
-        double scale = r->Number("scale", 4.0, 4000.0);
-        auto low = static_cast<float>(r->Number("low", 0.0, 1.0));
-        auto high = static_cast<float>(r->Number("high", 0.0, 1.0));
-        auto offset = static_cast<std::uint64_t>(r->IntegerOr("offset", 0, 0, 1000000));
-        if (high <= low) r->Fail("high must be above low");
-        r->Finish();
-        for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x) {
-                auto n = static_cast<float>(
-                    FractalNoise(seed * 31 + 1000 + offset, x / scale, y / scale));
-                float k = Smoothstep(low, high, n);
-                img.Add(x, y, color, k * k * strength);
-            }
-    }
-}
-
-void PaintGlows(Image& img, const SourceFile& src) {
-    for (const Record* r : src.All("glow")) {
-        double cx = r->Number("x", -2000, 2000), cy = r->Number("y", -2000, 2000);
-        double rx = r->Number("radius-x", 1, 4000), ry = r->Number("radius-y", 1, 4000);
-        Rgb color = r->Color("color");
-        auto strength = static_cast<float>(r->Number("strength", 0.0, 1.0));
-        r->Finish();
-        for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x) {
-                double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-                auto k = static_cast<float>(std::exp(-2.5 * (dx * dx + dy * dy)));
-                img.Add(x, y, color, k * strength);
-            }
-    }
-}
-
-// A round soft dot at a sub-pixel position.
-void Splat(Image& img, double cx, double cy, double sigma, Rgb color, float amount) {
-    int reach = static_cast<int>(std::ceil(sigma * 3.0));
-    for (int y = static_cast<int>(cy) - reach; y <= static_cast<int>(cy) + reach; ++y)
-        for (int x = static_cast<int>(cx) - reach; x <= static_cast<int>(cx) + reach; ++x) {
-            double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-            auto k = static_cast<float>(std::exp(-(dx * dx + dy * dy) / (2.0 * sigma * sigma)));
-            img.Add(x, y, color, k * amount);
-        }
-}
-
-void PaintStars(Image& img, const SourceFile& src, std::uint64_t seed) {
-    for (const Record* r : src.All("stars")) {
-        int count = r->Integer("count", 0, 10000);
-        Rgb color = r->Color("color");
-        Rgb color2 = r->ColorOr("color2", color);
-        auto brightest = static_cast<float>(r->Number("brightest", 0.0, 1.0));
-        int glints = r->Integer("glints", 0, 100);
-        auto bottomFade = static_cast<float>(r->NumberOr("bottom-fade", 0.0, 0.0, 1.0));
-        r->Finish();
-
-        struct Star {
-            double x, y;
-            float bright;
-            Rgb color;
-        };
-        Random rng(seed * 7919 + 3);
-        std::vector<Star> stars;
-        for (int i = 0; i < count; ++i) {
-            Star s;
-            s.x = rng.Range(0.0, img.w);
-            s.y = rng.Range(0.0, img.h);
-            // Cubed so that most stars are faint dust and only a few shine.
-            double u = rng.Unit();
-            s.bright = static_cast<float>(0.12 + 0.88 * u * u * u) * brightest;
-            s.bright *= 1.0f - bottomFade * static_cast<float>(s.y / img.h);
-            s.color = Mix(color, color2, static_cast<float>(rng.Unit()));
-            stars.push_back(s);
-        }
-        for (const Star& s : stars) Splat(img, s.x, s.y, 0.45 + 0.35 * s.bright, s.color, s.bright);
-
-        std::vector<const Star*> order;
-        for (const Star& s : stars) order.push_back(&s);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const Star* a, const Star* b) { return a->bright > b->bright; });
-        for (int i = 0; i < glints && i < static_cast<int>(order.size()); ++i) {
-            const Star& s = *order[static_cast<size_t>(i)];
-            Splat(img, s.x, s.y, 2.2, s.color, 0.18f * s.bright);
-            // Four soft spikes, like a lens catching a bright point.
-            for (int arm = 0; arm < 4; ++arm) {
-                double ax = (arm == 0) - (arm == 1), ay = (arm == 2) - (arm == 3);
-                for (double d = 1.0; d <= 6.0; d += 0.5) {
-                    auto fade = static_cast<float>(std::pow(1.0 - d / 6.5, 2.0));
-                    Splat(img, s.x + ax * d, s.y + ay * d, 0.45, s.color, 0.22f * s.bright * fade);
-                }
-            }
-        }
-    }
-}
 
 struct Lanes {
     int count = 5;
@@ -260,23 +124,6 @@ void PaintRungs(Image& img, const SourceFile& src, const Lanes& lanes) {
     }
 }
 
-void PaintVignette(Image& img, const SourceFile& src) {
-    for (const Record* r : src.All("vignette")) {
-        auto strength = static_cast<float>(r->Number("strength", 0.0, 1.0));
-        auto inner = static_cast<float>(r->Number("inner", 0.0, 3.0));
-        auto outer = static_cast<float>(r->Number("outer", 0.0, 3.0));
-        if (outer <= inner) r->Fail("outer must be beyond inner");
-        r->Finish();
-        float hx = img.w * 0.5f, hy = img.h * 0.5f;
-        for (int y = 0; y < img.h; ++y)
-            for (int x = 0; x < img.w; ++x) {
-                float dx = (x + 0.5f - hx) / hx, dy = (y + 0.5f - hy) / hy;
-                float k = 1.0f - strength * Smoothstep(inner, outer, std::sqrt(dx * dx + dy * dy));
-                img.At(x, y) = Scale(img.At(x, y), k);
-            }
-    }
-}
-
 }  // namespace
 
 BackdropResult RenderBackdrop(const SourceFile& src) {
@@ -288,14 +135,14 @@ BackdropResult RenderBackdrop(const SourceFile& src) {
     image.Finish();
 
     Image img(kBackdropWidth, kBackdropHeight);
-    PaintSky(img, src);
-    PaintNebulae(img, src, out.seed);
-    PaintGlows(img, src);
-    PaintStars(img, src, out.seed);
+    PaintSky(img, src.Only("sky"));
+    for (const Record* r : src.All("nebula")) PaintNebula(img, *r, out.seed);
+    for (const Record* r : src.All("glow")) PaintGlow(img, *r);
+    for (const Record* r : src.All("stars")) PaintStars(img, *r, out.seed);
     Lanes lanes;
     PaintLanes(img, src, lanes);
     PaintRungs(img, src, lanes);
-    PaintVignette(img, src);
+    for (const Record* r : src.All("vignette")) PaintVignette(img, *r);
     out.picture = std::move(img);
     return out;
 }

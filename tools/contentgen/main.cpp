@@ -4,7 +4,10 @@
 //   korvanthe-contentgen backdrop --source FILE --out FILE.jpg
 //   korvanthe-contentgen title --source FILE --font FILE --backdrop FILE.jpg --out FILE.png
 //   korvanthe-contentgen sound --source FILE --name NN --out FILE.wav
+//   korvanthe-contentgen picture --source FILE --fonts NAME=FILE,... --out FILE.png|FILE.jpg
 //
+// A picture (a jacket, a stage background, a note) is written as PNG or JPEG
+// by the name's ending; its source names its fonts by the names given here.
 // The title strip is drawn on the backdrop as the game decodes it, so it takes
 // the generated backdrop. The same sources always give byte-identical files.
 // An output is written beside its final name and renamed only once it is
@@ -22,6 +25,7 @@
 
 #include "contentgen/backdrop.h"
 #include "contentgen/image.h"
+#include "contentgen/picture.h"
 #include "contentgen/sdl_handles.h"
 #include "contentgen/sounds.h"
 #include "contentgen/source_file.h"
@@ -37,7 +41,9 @@ constexpr const char* kUsage =
     "usage: korvanthe-contentgen backdrop --source FILE --out FILE.jpg\n"
     "       korvanthe-contentgen title --source FILE --font FILE --backdrop FILE.jpg --out "
     "FILE.png\n"
-    "       korvanthe-contentgen sound --source FILE --name NN --out FILE.wav\n";
+    "       korvanthe-contentgen sound --source FILE --name NN --out FILE.wav\n"
+    "       korvanthe-contentgen picture --source FILE --fonts NAME=FILE,... --out "
+    "FILE.png|FILE.jpg\n";
 
 struct UsageError : ContentError {
     using ContentError::ContentError;
@@ -130,6 +136,28 @@ void MakeSound(const std::map<std::string, std::string>& o) {
     throw ContentError(source.origin + ": has no sound named " + name);
 }
 
+void MakePicture(const std::map<std::string, std::string>& o) {
+    const fs::path out = o.at("out");
+    const std::string ending = out.extension().string();
+    if (ending != ".png" && ending != ".jpg")
+        throw UsageError(out.string() + ": a picture is written as .png or .jpg");
+    const FontTable fonts = ParseFontTable(o.at("fonts"));
+    for (const auto& [name, file] : fonts)
+        if (!fs::is_regular_file(file))
+            throw ContentError(file.string() + ": font file not found (" + name + ")");
+    const SourceFile source = ReadSourceFile(o.at("source"));
+    Libraries libraries;
+    const PictureResult picture = RenderPicture(source, fonts);
+    if (ending == ".jpg" && picture.jpegQuality == 0)
+        throw ContentError(source.origin + ": a JPEG needs quality= on its image line");
+    WriteOutput(out, [&](const fs::path& file) {
+        if (ending == ".png")
+            SavePng(picture.picture, file, picture.seed);
+        else
+            SaveJpg(picture.picture, file, picture.jpegQuality, picture.seed);
+    });
+}
+
 int Run(int argc, char** argv) {
     try {
         const std::string command = argc > 1 ? argv[1] : "";
@@ -141,6 +169,8 @@ int Run(int argc, char** argv) {
             MakeBackdrop(ParseOptions(argc, argv, {"source", "out"}));
         else if (command == "title")
             MakeTitle(ParseOptions(argc, argv, {"source", "font", "backdrop", "out"}));
+        else if (command == "picture")
+            MakePicture(ParseOptions(argc, argv, {"source", "fonts", "out"}));
         else if (command == "sound")
             MakeSound(ParseOptions(argc, argv, {"source", "name", "out"}));
         else

@@ -267,16 +267,27 @@ SourceFile ParseSourceText(const std::string& origin, const std::string& text) {
             if (i < line.size() && line[i] == '"') {
                 ++i;
                 bool closed = false;
-                while (i < line.size()) {
-                    char c = line[i++];
-                    if (c == '"') {
-                        closed = true;
-                        break;
+                const int opened = number;
+                for (;;) {
+                    while (i < line.size()) {
+                        char c = line[i++];
+                        if (c == '"') {
+                            closed = true;
+                            break;
+                        }
+                        if (c == '\\' && i < line.size()) c = line[i++];
+                        field.value += c;
                     }
-                    if (c == '\\' && i < line.size()) c = line[i++];
-                    field.value += c;
+                    // A long quoted value (a path) may run on over several
+                    // lines; each line break reads as a blank.
+                    if (closed || !std::getline(lines, line)) break;
+                    ++number;
+                    field.value += ' ';
+                    i = 0;
                 }
-                if (!closed) bad("unterminated quoted value for " + field.key);
+                if (!closed)
+                    throw ContentError(origin + ":" + std::to_string(opened) +
+                                       ": unterminated quoted value for " + field.key);
                 if (i < line.size() && !IsSpace(line[i])) bad("space expected after quoted value");
             } else {
                 start = i;
