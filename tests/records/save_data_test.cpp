@@ -117,15 +117,24 @@ TEST(SaveData, TheReadAtStartUpSaysHowManyLinesItTook) {
     }
 }
 
+// The names of the folder before a run, with the files that a run adds.
+std::vector<std::string> NamesWith(std::vector<std::string> names,
+                                   std::initializer_list<const char*> added) {
+    for (const char* a : added)
+        if (std::find(names.begin(), names.end(), a) == names.end()) names.push_back(a);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(SaveData, ExitWritesEverythingThatLastsOnceAndTheNextRunReadsItBack) {
     const AppFolder app;
+    const std::vector<std::string> content = Names(app.data());
     GameRunOptions o;
     o.prepare = [](Game& g) { g.songs = Played(); };
     const GameRun first = RunInGame(app.path(), o, [](Game& g) { ExitItem(g); });
     EXPECT_TRUE(first.exited);
     EXPECT_EQ(first.Lines("save"), std::vector<std::string>{"0 save data/savedata.dat ok"});
-    EXPECT_EQ(Names(app.data()), (std::vector<std::string>{".korvanthe.lock", "bg08.jpg",
-                                                           "savedata.dat", "title.png"}));
+    EXPECT_EQ(Names(app.data()), NamesWith(content, {".korvanthe.lock", "savedata.dat"}));
 
     const GameRun second = RunInGame(app.path(), {}, kNothing);
     ExpectSameRecords(second.songs, Played());
@@ -169,13 +178,13 @@ TEST(SaveData, ADamagedSaveIsKeptBesideTheNewOne) {
 
 TEST(SaveData, TemporariesLeftByAKilledSaveAreIgnoredAndClearedByTheNextSave) {
     const AppFolder app;
+    const std::vector<std::string> content = Names(app.data());
     WriteSave(app.path(), Played());
     WriteBytes(app.data() / "savedata.dat.tmp-k1ll3d00", "half a sa");
     const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
     EXPECT_TRUE(run.Has("0 load-save data/savedata.dat 25"));
     ExpectSameRecords(run.songs, Played());
-    EXPECT_EQ(Names(app.data()), (std::vector<std::string>{".korvanthe.lock", "bg08.jpg",
-                                                           "savedata.dat", "title.png"}));
+    EXPECT_EQ(Names(app.data()), NamesWith(content, {".korvanthe.lock", "savedata.dat"}));
 }
 
 // A save that cannot be written: the message names the file and the reason,
