@@ -8,8 +8,11 @@
 #include <fstream>
 
 #include "flow_fixture.h"
+#include "records/save_file_format.h"
+#include "songs/song_table.h"
 #include "support/app_folder.h"
 #include "support/sim_run.h"
+#include "support/temp_folder.h"
 
 namespace korv::test {
 namespace {
@@ -161,6 +164,50 @@ TEST(Course, FullCourseRunsInWellUnderASecond) {
         "game time\n",
         ms, static_cast<long long>(virtualMs));
     RecordProperty("full_course_real_ms", static_cast<int>(ms));
+}
+
+TEST(Course, WhatAFullCourseEarnedIsThereInTheNextRun) {
+    const AppFolder app;
+    WriteSongFixtures(app.path());
+    // A ranking low enough for the fixture course's 6400 points to take first place.
+    SongData low;
+    BuildRankLetters(low);
+    InitSongTable(low);
+    InitRecords(low);
+    for (int k = 0; k < kRankingPlaces; ++k) low.Ranking[k].Score = 5000 - 1000 * k;
+    WriteBytes(app.data() / "savedata.dat", SaveFileText(low, [] { return 'Q'; }));
+
+    const FlowScript course =
+        FlowScript().Stage().Stage().Stage().Stage().Ending(true).EnterName().Exit();
+    const SimRun first = RunFlow(app.path(), course);
+    ASSERT_EQ(first.exitCode, 0) << first.Text();
+    EXPECT_EQ(first.Events("save"), Lines{"save data/savedata.dat ok"});
+
+    // The next run: the ranking, then the record pages, then free play,
+    // stepping through every song it offers and back to the first.
+    const SimRun next = RunSim(app.path(),
+                               "3100 tap c\n3300 tap c\n3500 tap v\n3800 tap z\n"
+                               "4100 tap x\n4300 tap x\n4500 tap v\n4800 tap z\n"
+                               "5100 tap c\n5300 tap v\n"
+                               "5600 tap c\n5800 tap c\n6000 tap c\n6200 tap c\n"
+                               "6400 tap c\n6600 tap c\n6800 tap c\n7000 tap c\n",
+                               {"--until", "7500"});
+    EXPECT_EQ(Count(next, "print 120 50 18 FFFFFF AAA    6400"), 1) << next.Text();
+    EXPECT_EQ(Count(next, "print 120 75 12 00FFFF SCB-FLE-ROM-ISK"), 1);
+    EXPECT_EQ(Count(next, "print 120 100 18 FFFFFF LUM    5000"), 1)
+        << "the old first place moved down";
+    EXPECT_EQ(Count(next, "print 64 30 12 FFFFFF     1600(MAX)/       0(F  )"), 1)
+        << "Scabo's best score on the first record page";
+    EXPECT_EQ(Count(next, "print 64 294 12 FFFF00     6400"), 1) << "the total of the best scores";
+    Lines jackets;
+    for (const std::string& e : next.Events("load"))
+        if (e.starts_with("load PicBG data/") && !e.starts_with("load PicBG data/bg08") &&
+            !e.starts_with("load PicBG data/title"))
+            jackets.push_back(e.substr(16));
+    // Free play offers the four tunes cleared and their hard charts, in its
+    // fixed order, and wraps to the first.
+    EXPECT_EQ(jackets, (Lines{"scb.png ok", "scb.png ok", "fle.png ok", "fle.png ok", "rom.png ok",
+                              "rom.png ok", "isk.png ok", "isk.png ok", "scb.png ok"}));
 }
 
 TEST(Course, EveryStageOfACourseIsPlayedByAutoplay) {

@@ -153,6 +153,14 @@ FlowScript& FlowScript::Back() {
     return *this;
 }
 
+FlowScript& FlowScript::EnterName() {
+    // The entry offers "A" first and keeps offering what was just committed.
+    for (int i = 0; i < 3; ++i, at_ += kTapGap) Tap(at_, "v");
+    Tap(at_ + kTapGap, "z");
+    at_ += kScreenMargin;
+    return *this;
+}
+
 FlowScript& FlowScript::Course() {
     Tap(at_, "v");
     at_ += kTapGap * 2;

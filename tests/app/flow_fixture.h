@@ -62,6 +62,9 @@ class FlowScript {
     FlowScript& Ending(bool withCredits);
     // Z on the selection screen of free play.
     FlowScript& Back();
+    // On the name entry that follows a qualifying course: "A" committed three
+    // times, which ends the entry, then Z on the ranking.
+    FlowScript& EnterName();
     // From the title menu: NORMAL MODE again.
     FlowScript& Course();
     // From the title menu: EXIT.
