@@ -67,10 +67,17 @@ void Platform::PumpEvents(int maxBlockMs) {
 
 bool Platform::AsyncKeyState(int keyCode) {
     if (keyCode < 0 || keyCode >= 128) return false;
+    BeforeKeyRead();
     KeySlot& k = keys_[keyCode];
     const bool down = k.held || k.pressedSinceQuery;
     k.pressedSinceQuery = false;
     return down;
+}
+
+bool Platform::KeyHeld(int keyCode) {
+    if (keyCode < 0 || keyCode >= 128) return false;
+    BeforeKeyRead();
+    return keys_[keyCode].held;
 }
 
 void Platform::KeyPressed(int keyCode) {

@@ -66,6 +66,10 @@ class Platform : public SoundServices {
     // a press that came and went since the previous query of the same key.
     // Keys count only while the game's window has the keyboard focus.
     bool AsyncKeyState(int keyCode);
+    // Whether the key is held at this moment, leaving a latched press for the
+    // next AsyncKeyState. A wait for keys to go up sleeps only while one of
+    // them is really held: a press that came and went needs no waiting for.
+    bool KeyHeld(int keyCode);
     // Runs when a close request is pumped. It is expected not to return (it
     // throws GameExit after saving). A request that comes while only input is
     // polled waits for the next PumpEvents.
@@ -144,6 +148,11 @@ class Platform : public SoundServices {
     // Waits and takes in pending events as PumpEvents describes, noting a
     // close request (RequestClose) rather than answering it.
     virtual void TakeEvents(int maxBlockMs) = 0;
+
+    // Runs before every reading of the key state, so that an implementation
+    // whose input arrives on a schedule (the runner's script) can bring the
+    // keys up to the present moment first.
+    virtual void BeforeKeyRead() {}
 
     // Key transitions and close requests reported by the implementation's
     // event source.

@@ -43,6 +43,58 @@ TEST(GameKeys, PressLatchedPerKeyNotShared) {
     EXPECT_FALSE(p.AsyncKeyState(kKeyEscape));
 }
 
+TEST(GameKeys, HeldIsReadWithoutSpendingTheLatch) {
+    std::ostringstream log;
+    TestPlatform p(Options({{1, Kind::Down, 'Z'}, {2, Kind::Up, 'Z'}, {3, Kind::Down, 'X'}}), log);
+    p.Advance(5);
+    EXPECT_FALSE(p.KeyHeld('Z'));
+    EXPECT_TRUE(p.KeyHeld('X'));
+    EXPECT_TRUE(p.AsyncKeyState('Z')) << "the press is still latched";
+    EXPECT_FALSE(p.AsyncKeyState('Z'));
+}
+
+TEST(GameKeys, EventsDueByNowAreTakenBeforeAKeyIsRead) {
+    std::ostringstream log;
+    // Nothing has waited yet: the key read alone must see the press at 0.
+    TestPlatform p(Options({{0, Kind::Down, 'C'}, {7, Kind::Up, 'C'}}), log);
+    EXPECT_TRUE(p.KeyHeld('C'));
+    EXPECT_TRUE(p.AsyncKeyState('C'));
+    EXPECT_EQ(p.Now(), 0);
+}
+
+TEST(ReleaseWait, EndsAsSoonAsNoWatchedKeyIsHeld) {
+    const struct {
+        const char* name;
+        std::vector<ScriptEvent> script;
+        int64_t ends;
+        int maxPumps;
+    } cases[] = {
+        {"nothing down", {}, 10, 0},
+        {"pressed and released before the wait", {{2, Kind::Down, 'Z'}, {3, Kind::Up, 'Z'}}, 10, 1},
+        {"two keys pressed and released before the wait",
+         {{2, Kind::Down, 'Z'},
+          {3, Kind::Up, 'Z'},
+          {4, Kind::Down, kKeyEscape},
+          {5, Kind::Up, kKeyEscape}},
+         10,
+         1},
+        {"held until 700", {{2, Kind::Down, 'Z'}, {700, Kind::Up, 'Z'}}, 700, 3},
+        {"a tap of another key while held",
+         {{2, Kind::Down, 'Z'}, {300, Kind::Down, 'X'}, {340, Kind::Up, 'X'}, {900, Kind::Up, 'Z'}},
+         900,
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream log;
+        TestPlatform p(Options(c.script), log);
+        p.Advance(10);
+        WaitKeysReleased(p, {'Z', kKeyEscape});
+        EXPECT_EQ(p.Now(), c.ends);
+        EXPECT_LE(p.pumpCount(), c.maxPumps);
+    }
+}
+
 TEST(MenuKeys, OneOfBackAndForwardMovesAndBothAreAlwaysRead) {
     const struct {
         const char* name;
