@@ -28,6 +28,16 @@ int KeyCodeOf(SDL_Keycode sym) {
     return -1;
 }
 
+// The video drivers whose windows a player sees. SDL's others (dummy,
+// offscreen, evdev) draw into memory.
+bool ShowsWindows(const char* driver) {
+    if (!driver) return false;
+    for (const char* seen : {"x11", "wayland", "kmsdrm", "kmsdrm_legacy", "rpi", "vivante",
+                             "directfb"})
+        if (SDL_strcasecmp(driver, seen) == 0) return true;
+    return false;
+}
+
 std::string WithLineBreaks(std::string text) {
     for (char& c : text)
         if (c == '\r') c = '\n';
@@ -80,6 +90,17 @@ void SdlPlatform::ShowWindow(int w, int h) {
     if (window_) return;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
+        throw GameExit{1};
+    }
+    // Without a display SDL falls back to a driver that draws into memory: the
+    // game would run unseen, holding the lock that keeps the next start out.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!ShowsWindows(driver)) {
+        std::fprintf(stderr,
+                     "korvanthe: cannot open a window: SDL's video driver \"%s\" shows nothing "
+                     "(is DISPLAY or WAYLAND_DISPLAY set?)\n",
+                     driver ? driver : "");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw GameExit{1};
     }
     // Without this SDL presents through an OpenGL renderer, which loads the

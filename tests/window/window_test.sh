@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real game in a real X window, on an Xvfb of its own: it starts, shows
-# the title menu exactly as the headless runner draws it, answers a key, a
-# second copy ends at once without a window, and a close request ends the
-# first with exit code 0. Screenshots are kept in ARTIFACTS.
+# The real game in a real X window, on an Xvfb of its own: without a display
+# it refuses to start; with one it starts, shows the title menu exactly as the
+# headless runner draws it, answers a key, a second copy ends at once without
+# a window, and a close request ends the first with exit code 0. Screenshots
+# are kept in ARTIFACTS.
 #
 # usage: window_test.sh BIN_DIR ARTIFACTS CLOSER GOLDEN_DIR
 set -euo pipefail
@@ -28,6 +29,17 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
+
+# Without a display the game refuses to run unseen: a message, code 1, and
+# the lock goes with it, so the start below is not taken for a second copy.
+for driver in "" offscreen dummy; do
+  rc=0
+  env -u DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} timeout 10 "$work/korvanthe" \
+    2>"$work/no-display.log" || rc=$?
+  [[ $rc == 1 ]] || fail "without a display (driver '${driver}') the game ended with code $rc"
+  grep -q '^korvanthe: cannot open a window: ' "$work/no-display.log" ||
+    fail "without a display (driver '${driver}') no message: $(cat "$work/no-display.log")"
+done
 
 "$work/korvanthe" 2>"$work/game.log" &
 game_pid=$!
