@@ -4,6 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "gfx/builtin_pictures.h"
 #include "gfx/picture_decoder.h"
 #include "media/sound_system.h"
@@ -98,13 +102,25 @@ void Platform::ReleaseAllKeys() {
 bool Platform::AcquireInstanceLock(const std::string& dataDir) {
     if (lockFd_ >= 0) return true;
     // The kernel drops an flock with the process, so a crash never leaves a
-    // stale lock behind the way a marker file would.
+    // stale lock behind the way a marker file would. A symbolic link in the
+    // lock's place is not followed: it could make the game create or hold a
+    // file elsewhere.
     const std::string path = dataDir + ".korvanthe.lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return true;  // an unlockable folder cannot tell us of another copy
+    // Without the lock another copy cannot be told apart from none; the game
+    // still starts, and says so.
+    auto unguarded = [&path](int errorNumber) {
+        std::fprintf(stderr,
+                     "korvanthe: cannot take the lock %s: %s; another copy running on the same "
+                     "data would not be noticed\n",
+                     path.c_str(), std::strerror(errorNumber));
+        return true;
+    };
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return unguarded(errno);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
         close(fd);
-        return false;
+        return e == EWOULDBLOCK ? false : unguarded(e);
     }
     lockFd_ = fd;
     return true;

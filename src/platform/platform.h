@@ -80,7 +80,9 @@ class Platform : public SoundServices {
     // is the root folder.
     virtual std::string ExecutableDir() = 0;
     // Takes the advisory lock that marks a running copy on this data folder.
-    // False when another live process holds it.
+    // False when another live process holds it. When the lock cannot be taken
+    // at all (no lock file can be made, a symbolic link stands in its place),
+    // says so on standard error and returns true: the game runs unguarded.
     virtual bool AcquireInstanceLock(const std::string& dataDir);
     // Sizes the window so that its drawing area is w by h pixels, and shows it.
     virtual void ShowWindow(int w, int h) = 0;

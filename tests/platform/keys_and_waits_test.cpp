@@ -210,5 +210,31 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
     EXPECT_TRUE(second.AcquireInstanceLock(dataDir)) << "the lock goes with its holder";
 }
 
+TEST(InstanceLock, ALockThatCannotBeTakenIsReportedAndTheGameGoesOn) {
+    const test::TempFolder dir("lock");
+    const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directory(dir.path() / "data");
+    std::filesystem::create_symlink(elsewhere, dir.path() / "data" / ".korvanthe.lock");
+    const struct {
+        const char* name;
+        std::string dataDir;
+    } cases[] = {
+        {"a symbolic link in the lock's place", (dir.path() / "data").string() + "/"},
+        {"no folder to make it in", (dir.path() / "missing").string() + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream log;
+        HeadlessPlatform p(Options(), log);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(p.AcquireInstanceLock(c.dataDir));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("korvanthe: cannot take the lock " + c.dataDir + ".korvanthe.lock"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "the link was followed";
+}
+
 }  // namespace
 }  // namespace korv
