@@ -11,8 +11,10 @@
 #include "app/program.h"
 #include "game/game.h"
 #include "support/app_folder.h"
+#include "support/crafted_pictures.h"
 #include "support/golden.h"
 #include "support/sim_run.h"
+#include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace korv::test {
@@ -348,14 +350,27 @@ TEST(Stage, MissingPicturesAreWarnedAboutAndPlayGoesOn) {
 TEST(Stage, UnreadableBackgroundEndsTheProgramWithItsError) {
     const AppFolder folder;
     const fs::path& app = folder.path();
-    std::ofstream(app / "data" / "broken.jpg") << "garbage";
-    WriteChart(app, "b.txt", "", "broken.jpg", "", "0,120\r\n..ZX\r\n");
-    const SimRun run = RunSim(app, "", {"--play", "b.txt", "--until", "60000"});
-    const auto boxes = run.Lines("msgbox");
-    ASSERT_EQ(boxes.size(), 1u) << run.Text();
-    EXPECT_NE(boxes[0].find(" msgbox エラー481|"), std::string::npos) << boxes[0];
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.Lines("step").empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"garbage.jpg", "garbage", ""},
+        {"huge.jpg", JpegClaiming(30000, 30000, true), "30000x30000 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(app / "data" / c.name, c.bytes);
+        WriteChart(app, "b.txt", "", c.name, "", "0,120\r\n..ZX\r\n");
+        const SimRun run = RunSim(app, "", {"--play", "b.txt", "--until", "60000"});
+        const auto boxes = run.Lines("msgbox");
+        ASSERT_EQ(boxes.size(), 1u) << run.Text();
+        EXPECT_NE(boxes[0].find(" msgbox エラー481|ピクチャが不正です。"), std::string::npos)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find(c.why), std::string::npos) << boxes[0];
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.Lines("step").empty());
+    }
 }
 
 fs::path Golden(const std::string& name) {
