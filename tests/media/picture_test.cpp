@@ -8,7 +8,6 @@
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which needs FILE
 #include <fstream>
-#include <iterator>
 
 #include "files/file_io.h"
 #include "gfx/picture_decoder.h"
@@ -310,9 +309,8 @@ TEST(PlatformLoader, DamagedJpegFilesLoadOrFailCleanly) {
         EXPECT_EQ(cut.errorNumber, kErrInvalidPicture);
     }
     // The CMYK file cut short, and cut into its header.
-    std::ifstream in(TestData("jpeg/jpg-cmyk-1.jpg"), std::ios::binary);
-    const std::vector<uint8_t> cmyk((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> cmyk = TestDataBytes("jpeg/jpg-cmyk-1.jpg");
+    ASSERT_GT(cmyk.size(), 40u);
     for (size_t keep : {cmyk.size() / 2, size_t{40}}) {
         SCOPED_TRACE(keep);
         const std::vector<uint8_t> part(cmyk.begin(), cmyk.begin() + keep);
