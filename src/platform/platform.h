@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "gfx/colors.h"
+#include "gfx/message_box.h"
 #include "gfx/surface.h"
 #include "gfx/text_renderer.h"
 #include "media/sound_services.h"
@@ -28,8 +29,6 @@ const char* SurfaceName(SurfaceId id);
 // Key codes are the character codes of the letters, as the game's key letters
 // are written ("ZXCVB"); Escape has a code of its own.
 constexpr int kKeyEscape = 27;
-
-enum class MessageIcon { None, Information, Exclamation, Error };
 
 // Outcome of the platform's own picture loader. A failure carries a number and
 // a description, so that the screen that asked can report it.
@@ -170,6 +169,9 @@ class Platform : public SoundServices {
     // The sound paths: an implementation opens them with its window and closes
     // them before it lets go of SDL.
     SoundSystem& Sound() { return *sound_; }
+    // The text renderer the window prints with, for what an implementation
+    // draws itself (its message boxes).
+    TextRenderer& Text() { return text_; }
 
   private:
     void Print(std::string_view utf8, bool lineForm);

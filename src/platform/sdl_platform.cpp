@@ -32,16 +32,10 @@ int KeyCodeOf(SDL_Keycode sym) {
 // offscreen, evdev) draw into memory.
 bool ShowsWindows(const char* driver) {
     if (!driver) return false;
-    for (const char* seen : {"x11", "wayland", "kmsdrm", "kmsdrm_legacy", "rpi", "vivante",
-                             "directfb"})
+    for (const char* seen :
+         {"x11", "wayland", "kmsdrm", "kmsdrm_legacy", "rpi", "vivante", "directfb"})
         if (SDL_strcasecmp(driver, seen) == 0) return true;
     return false;
-}
-
-std::string WithLineBreaks(std::string text) {
-    for (char& c : text)
-        if (c == '\r') c = '\n';
-    return text;
 }
 
 }  // namespace
@@ -151,6 +145,12 @@ void SdlPlatform::Refresh() {
 }
 
 void SdlPlatform::TakeEvent(const SDL_Event& e) {
+    // A message box's window may have gone by the time its last events
+    // arrive: they are not the game's. A key let go anywhere still counts.
+    const Uint32 gameId = SDL_GetWindowID(window_);
+    if ((e.type == SDL_WINDOWEVENT && e.window.windowID != gameId) ||
+        (e.type == SDL_KEYDOWN && e.key.windowID != 0 && e.key.windowID != gameId))
+        return;
     switch (e.type) {
         case SDL_QUIT:
             RequestClose();
@@ -234,16 +234,6 @@ void SdlPlatform::TakeEvents(int maxBlockMs) {
     if (presentedVersion_ != WindowVersion()) Present();
     PollInput(maxBlockMs);
     if (exposed_ || presentedVersion_ != WindowVersion()) Present();
-}
-
-void SdlPlatform::MessageBox(const std::string& text, const std::string& caption,
-                             MessageIcon icon) {
-    Uint32 flags = icon == MessageIcon::Error         ? SDL_MESSAGEBOX_ERROR
-                   : icon == MessageIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
-                                                      : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), WithLineBreaks(text).c_str(), window_) !=
-        0)
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), WithLineBreaks(text).c_str());
 }
 
 }  // namespace korv

@@ -1,5 +1,5 @@
 // The real window's platform where it can be seen without a display: the
-// video drivers it refuses.
+// video drivers it refuses, and the messages it writes to standard error.
 #include "platform/sdl_platform.h"
 
 #include <SDL.h>
@@ -37,6 +37,18 @@ TEST(SdlPlatform, RefusesAVideoDriverThatShowsNothing) {
         EXPECT_EQ(code, 1) << "the game must not run unseen";
         EXPECT_EQ(said.rfind("korvanthe: cannot open a window: ", 0), 0u) << said;
     }
+}
+
+TEST(SdlPlatform, EveryMessageGoesToStandardErrorWithItsLineBreaks) {
+    // No window yet, so no box: the message still reaches the log.
+    SdlPlatform platform;
+    testing::internal::CaptureStderr();
+    platform.MessageBox("実行時エラー '481':\r\rピクチャが不正です。", "Lumo Korvanthe Q.D.R.",
+                        MessageIcon::Error);
+    platform.MessageBox("ErrNo : 2 Open Error", "エラー53", MessageIcon::None);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvanthe: Lumo Korvanthe Q.D.R.: 実行時エラー '481':\n\nピクチャが不正です。\n"
+              "korvanthe: エラー53: ErrNo : 2 Open Error\n");
 }
 
 }  // namespace
