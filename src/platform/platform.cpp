@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "gfx/builtin_pictures.h"
 #include "gfx/picture_decoder.h"
@@ -172,13 +173,30 @@ void Platform::BltMasked(SurfaceId chip, SurfaceId mask, int sx, int sy, int w, 
     CombineRect(surface(chip), sx, sy, w, h, surface(dest), dx, dy, RasterOp::And);
 }
 
+namespace {
+
+// False when there is no memory for the surface's new picture; the surface
+// is then left as it was.
+bool TakeDecoded(Surface& s, const DecodedPicture& picture) {
+    try {
+        s.TakePicture(picture.pixels.data(), picture.width, picture.height);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 PictureLoadResult Platform::LoadPicture(SurfaceId target, const std::string& path) {
     PictureLoadResult result;
     DecodedPicture picture;
     Surface& s = surface(target);
     result.ok = DecodePicture(path, PictureKind::Platform, s.background(), picture,
                               result.errorNumber, result.description);
-    if (result.ok) s.TakePicture(picture.pixels.data(), picture.width, picture.height);
+    if (result.ok && !TakeDecoded(s, picture)) {
+        result = {false, kErrOutOfMemory, "メモリが不足しています。 (" + path + ")"};
+    }
     OnLoad(target, path, result.ok);
     return result;
 }
@@ -189,11 +207,9 @@ bool Platform::LoadPng(SurfaceId target, const std::string& path) {
     std::string description;
     Surface& s = surface(target);
     const bool ok =
-        DecodePicture(path, PictureKind::Png, s.background(), picture, number, description);
-    if (ok)
-        s.TakePicture(picture.pixels.data(), picture.width, picture.height);
-    else
-        s.Clear();
+        DecodePicture(path, PictureKind::Png, s.background(), picture, number, description) &&
+        TakeDecoded(s, picture);
+    if (!ok) s.Clear();
     OnLoad(target, path, ok);
     return ok;
 }
