@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/file_io.h"
+#include "gfx/jpeg_error.h"
 #include "gfx/picture_size.h"
 
 namespace korv {
@@ -26,11 +27,6 @@ bool AcceptedByPlatformLoader(SDL_RWops* rw) {
     return IMG_isJPG(rw) || IMG_isGIF(rw) || IMG_isBMP(rw) || IMG_isICO(rw) || IMG_isCUR(rw);
 }
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf escape;
-};
-
 enum class CmykJpeg { NotCmyk, Decoded, Damaged };
 
 // SDL_image hands a four-component (CMYK or YCCK) JPEG file over as its raw
@@ -41,11 +37,7 @@ enum class CmykJpeg { NotCmyk, Decoded, Damaged };
 CmykJpeg DecodeCmykJpeg(const std::string& bytes, DecodedPicture& out) {
     jpeg_decompress_struct cinfo;
     JpegError error;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr c) {
-        std::longjmp(reinterpret_cast<JpegError*>(c->err)->escape, 1);
-    };
-    error.manager.output_message = [](j_common_ptr) {};
+    RouteJpegErrors(cinfo, error);
     jpeg_create_decompress(&cinfo);
     if (setjmp(error.escape)) {
         jpeg_destroy_decompress(&cinfo);

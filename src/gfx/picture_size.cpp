@@ -6,7 +6,7 @@
 #include <cstring>
 
 // After <cstdio>: jpeglib.h needs FILE and does not include it.
-#include <jpeglib.h>
+#include "gfx/jpeg_error.h"
 
 namespace korv {
 
@@ -38,21 +38,12 @@ bool PngSize(const uint8_t* b, size_t size, PictureSize& out) {
     return true;
 }
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf escape;
-};
-
 // Nothing here may own memory across the error escape.
 bool JpegSize(const uint8_t* b, size_t size, PictureSize& out) {
     if (!StartsWith(b, size, "\xFF\xD8", 2)) return false;
     jpeg_decompress_struct cinfo;
     JpegError error;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr c) {
-        std::longjmp(reinterpret_cast<JpegError*>(c->err)->escape, 1);
-    };
-    error.manager.output_message = [](j_common_ptr) {};
+    RouteJpegErrors(cinfo, error);
     jpeg_create_decompress(&cinfo);
     if (setjmp(error.escape)) {
         jpeg_destroy_decompress(&cinfo);
