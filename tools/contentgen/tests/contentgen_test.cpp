@@ -9,19 +9,10 @@
 #include "contentgen/sounds.h"
 #include "contentgen/source_file.h"
 #include "contentgen/wav_writer.h"
+#include "error_of.h"
 
 namespace korv::contentgen {
 namespace {
-
-// The message of the ContentError that `f` throws, or "" when it throws none.
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ContentError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 bool Contains(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;

@@ -16,18 +16,10 @@
 #include "contentgen/plait.h"
 #include "contentgen/raster.h"
 #include "contentgen/source_file.h"
+#include "error_of.h"
 
 namespace korv::contentgen {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ContentError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 float Sum(const Mask& m) {
     float s = 0.0f;
