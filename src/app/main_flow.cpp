@@ -9,6 +9,7 @@
 #include "media/music.h"
 #include "media/vbmp3.h"
 #include "platform/errors.h"
+#include "platform/executable_dir.h"
 #include "platform/save_dir.h"
 #include "platform/vocabulary.h"
 #include "records/ranking_screen.h"
@@ -50,8 +51,10 @@ void ShowSplash(Game& g) {
 
 void StartUp(Game& g) {
     Platform& p = g.platform;
-    const std::string dataDir = AppDir(p) + "data/";
-    const std::string saveDir = SaveDirFor(dataDir, UserDataHomeFromEnvironment());
+    const std::string appDir = AppDir(p);
+    const std::string dataDir = appDir + "data/";
+    const std::string saveDir =
+        SaveDirFor(dataDir, IsInstalledAppFolder(appDir), UserDataHomeFromEnvironment());
     // A second copy on the same records ends before it shows anything.
     if (!p.AcquireInstanceLock(saveDir)) throw GameExit{0};
 

@@ -5,12 +5,14 @@
 
 #include <climits>
 #include <filesystem>
+#include <string_view>
 
 namespace korv {
 
 namespace {
 
 constexpr const char* kInstalledContent = "../share/games/lumo-korvanthe";
+constexpr std::string_view kInstalledTail = "/share/games/lumo-korvanthe";
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -39,6 +41,12 @@ std::string AppFolderFor(const std::string& executableDir) {
         std::filesystem::path(base + kInstalledContent).lexically_normal().string();
     if (IsFolder(installed)) return installed;
     return executableDir;
+}
+
+bool IsInstalledAppFolder(const std::string& appFolder) {
+    std::string_view folder = appFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    return folder.ends_with(kInstalledTail);
 }
 
 }  // namespace korv

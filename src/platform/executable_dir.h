@@ -18,4 +18,9 @@ std::string RunningExecutableDir();
 //   - else executableDir, where a missing file is then reported as missing.
 std::string AppFolderFor(const std::string& executableDir);
 
+// True for the content folder of an installed game (a folder
+// share/games/lumo-korvanthe, with or without a trailing slash): it belongs
+// to the system and is shared by every player.
+bool IsInstalledAppFolder(const std::string& appFolder);
+
 }  // namespace korv

@@ -47,8 +47,8 @@ UserDataHome UserDataHomeFromEnvironment() {
     return env;
 }
 
-std::string SaveDirFor(const std::string& dataDir, const UserDataHome& env) {
-    if (access(dataDir.c_str(), W_OK) == 0) return dataDir;
+std::string SaveDirFor(const std::string& dataDir, bool sharedData, const UserDataHome& env) {
+    if (!sharedData && access(dataDir.c_str(), W_OK) == 0) return dataDir;
     std::string base;
     if (IsAbsolute(env.xdgDataHome))
         base = env.xdgDataHome;

@@ -20,7 +20,10 @@ struct UserDataHome {
 UserDataHome UserDataHomeFromEnvironment();
 
 // The folder for the save file and the lock, with a trailing slash:
-//   - dataDir (given with its trailing slash) when the player may write it;
+//   - dataDir (given with its trailing slash) when the player may write it,
+//     unless it is an installed game's (sharedData): the superuser may write
+//     there too, but records left in a system folder would outlive the
+//     package and belong to no one;
 //   - else $XDG_DATA_HOME/lumo-korvanthe/ (an XDG_DATA_HOME that is not an
 //     absolute path is ignored, as the convention says) or
 //     $HOME/.local/share/lumo-korvanthe/, created with mode 0700, like any
@@ -29,6 +32,6 @@ UserDataHome UserDataHomeFromEnvironment();
 // A folder that cannot be created is still returned, and said on standard
 // error: the game runs, and the save at its end fails naming the file and the
 // reason, as any failed save does.
-std::string SaveDirFor(const std::string& dataDir, const UserDataHome& env);
+std::string SaveDirFor(const std::string& dataDir, bool sharedData, const UserDataHome& env);
 
 }  // namespace korv

@@ -54,5 +54,20 @@ TEST(AppFolderFor, PrefersDataBesideTheProgramThenTheInstalledContent) {
     }
 }
 
+TEST(IsInstalledAppFolder, KnowsTheSharedContentFolderByItsPlace) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/usr/share/games/lumo-korvanthe", true},
+        {"/usr/share/games/lumo-korvanthe/", true},
+        {"/tmp/root/usr/local/share/games/lumo-korvanthe", true},
+        {"/home/p/build/bin", false},
+        {"/usr/share/games/lumo-korvanthe/data", false},
+        {"/opt/share/games/lumo-korvanthe-old", false},
+        {"share/games/lumo-korvanthe", false},
+        {"", false},
+    };
+    for (auto [folder, installed] : cases)
+        EXPECT_EQ(IsInstalledAppFolder(folder), installed) << folder;
+}
+
 }  // namespace
 }  // namespace korv

@@ -23,7 +23,8 @@ constexpr uid_t kNobody = 65534;
 // read-only unless dataWritable: the superuser may write any folder, so a
 // root test run becomes nobody there, on a tree handed to nobody first.
 // Returns the chosen folder.
-std::string ChooseAsPlayer(const fs::path& root, const UserDataHome& env, bool dataWritable) {
+std::string ChooseAsPlayer(const fs::path& root, const UserDataHome& env, bool dataWritable,
+                           bool sharedData = false) {
     if (geteuid() == 0)
         for (const auto& entry : fs::recursive_directory_iterator(root))
             if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return "chown failed";
@@ -38,7 +39,7 @@ std::string ChooseAsPlayer(const fs::path& root, const UserDataHome& env, bool d
         if (geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(125);
-        const std::string chosen = SaveDirFor(dataDir, env);
+        const std::string chosen = SaveDirFor(dataDir, sharedData, env);
         const bool written =
             write(fds[1], chosen.data(), chosen.size()) == static_cast<ssize_t>(chosen.size());
         _exit(written ? 0 : 1);
@@ -64,22 +65,27 @@ TEST(SaveDirFor, TheDataFolderWhenWritableElseThePlayersDataFolder) {
     const struct {
         const char* name;
         bool dataWritable;
+        bool shared;  // an installed game's data folder
         std::string xdgDataHome, home;
         const char* expected;  // "@data" for the data folder
         const char* made;      // the folder made with mode 0700, or nullptr
     } cases[] = {
-        {"writable data folder", true, "@/xdg", "@/home", "@data", nullptr},
-        {"read-only, XDG_DATA_HOME set", false, "@/xdg", "@/home", "@/xdg/lumo-korvanthe/",
+        {"writable data folder", true, false, "@/xdg", "@/home", "@data", nullptr},
+        {"read-only, XDG_DATA_HOME set", false, false, "@/xdg", "@/home", "@/xdg/lumo-korvanthe/",
          "xdg/lumo-korvanthe"},
-        {"read-only, XDG_DATA_HOME with a trailing slash", false, "@/xdg/", "@/home",
+        {"read-only, XDG_DATA_HOME with a trailing slash", false, false, "@/xdg/", "@/home",
          "@/xdg/lumo-korvanthe/", "xdg/lumo-korvanthe"},
-        {"read-only, XDG_DATA_HOME missing on the way", false, "@/new/share", "",
+        {"read-only, XDG_DATA_HOME missing on the way", false, false, "@/new/share", "",
          "@/new/share/lumo-korvanthe/", "new/share/lumo-korvanthe"},
-        {"read-only, XDG_DATA_HOME unset", false, "", "@/home",
+        {"read-only, XDG_DATA_HOME unset", false, false, "", "@/home",
          "@/home/.local/share/lumo-korvanthe/", "home/.local/share/lumo-korvanthe"},
-        {"read-only, XDG_DATA_HOME relative is ignored", false, "relative/share", "@/home",
+        {"read-only, XDG_DATA_HOME relative is ignored", false, false, "relative/share", "@/home",
          "@/home/.local/share/lumo-korvanthe/", "home/.local/share/lumo-korvanthe"},
-        {"read-only, no usable home at all", false, "relative", "", "@data", nullptr},
+        {"read-only, no usable home at all", false, false, "relative", "", "@data", nullptr},
+        // The superuser may write an installed game's folder; the records
+        // still go to the player's own.
+        {"an installed game's writable data folder", true, true, "@/xdg", "@/home",
+         "@/xdg/lumo-korvanthe/", "xdg/lumo-korvanthe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,8 +98,8 @@ TEST(SaveDirFor, TheDataFolderWhenWritableElseThePlayersDataFolder) {
         fs::create_directories(root.path() / "xdg");
         fs::create_directories(root.path() / "home");
         const std::string dataDir = at + "/data/";
-        const std::string chosen =
-            ChooseAsPlayer(root.path(), {place(c.xdgDataHome), place(c.home)}, c.dataWritable);
+        const std::string chosen = ChooseAsPlayer(
+            root.path(), {place(c.xdgDataHome), place(c.home)}, c.dataWritable, c.shared);
         EXPECT_EQ(chosen, c.expected == std::string("@data") ? dataDir : place(c.expected));
         if (c.made) {
             EXPECT_EQ(ModeOf(root.path() / c.made), 0700u);
