@@ -101,8 +101,27 @@ endfunction()
 #
 # The target korvanthe_layout, which builds every file that korv_content
 # declared in this folder. Every program of the game and every test depends
-# on it, so data/ and wav/ are in place beside them.
+# on it, so data/ and wav/ are in place beside them. The files the game reads
+# (those in the bin folder) are installed into share/games/lumo-korvanthe/,
+# by name: a save file or a lock that a run left in the build's data folder
+# never goes into a package. Their names, one a line, go to
+# KORVANTHE_CONTENT_LIST for the package's tests.
 function(korv_content_layout)
   get_property(outputs DIRECTORY PROPERTY KORVANTHE_CONTENT_OUTPUTS)
   add_custom_target(korvanthe_layout ALL DEPENDS ${outputs})
+  set(names)
+  foreach(out IN LISTS outputs)
+    string(FIND "${out}" "${KORVANTHE_BIN_DIR}/" at)
+    if(at EQUAL 0)
+      file(RELATIVE_PATH relative ${KORVANTHE_BIN_DIR} ${out})
+      get_filename_component(folder ${relative} DIRECTORY)
+      install(FILES ${out} DESTINATION share/games/lumo-korvanthe/${folder})
+      list(APPEND names ${relative})
+    endif()
+  endforeach()
+  list(SORT names)
+  list(JOIN names "\n" text)
+  set(KORVANTHE_CONTENT_LIST ${CMAKE_BINARY_DIR}/content-files.txt CACHE INTERNAL
+      "The game's content files, relative to the bin folder")
+  file(WRITE ${KORVANTHE_CONTENT_LIST} "${text}\n")
 endfunction()

@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick libx11-dev libxtst-dev
   abcmidi fluidsynth lame
+  dpkg-dev file man-db desktop-file-utils appstream lintian
 )
 
 missing=()

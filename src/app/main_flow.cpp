@@ -9,6 +9,8 @@
 #include "media/music.h"
 #include "media/vbmp3.h"
 #include "platform/errors.h"
+#include "platform/executable_dir.h"
+#include "platform/save_dir.h"
 #include "platform/vocabulary.h"
 #include "records/ranking_screen.h"
 #include "records/record_pages.h"
@@ -26,7 +28,7 @@ constexpr int kExitAfterFailedSave = 1;
 }  // namespace
 
 std::string MainCaption() {
-    return std::string(kProductTitle) + " Ver" + kVersion;
+    return ProductVersionText();
 }
 
 void ExitItem(Game& g) {
@@ -49,9 +51,12 @@ void ShowSplash(Game& g) {
 
 void StartUp(Game& g) {
     Platform& p = g.platform;
-    const std::string dataDir = AppDir(p) + "data/";
-    // A second copy on the same data folder ends before it shows anything.
-    if (!p.AcquireInstanceLock(dataDir)) throw GameExit{0};
+    const std::string appDir = AppDir(p);
+    const std::string dataDir = appDir + "data/";
+    const std::string saveDir =
+        SaveDirFor(dataDir, IsInstalledAppFolder(appDir), UserDataHomeFromEnvironment());
+    // A second copy on the same records ends before it shows anything.
+    if (!p.AcquireInstanceLock(saveDir)) throw GameExit{0};
 
     p.SetCaption(MainCaption());
     p.ShowWindow(320, 320);
@@ -61,7 +66,7 @@ void StartUp(Game& g) {
     g.LaneKeys = "ZXCVB";
     g.ChipSetIndex = 0;
     g.DataDir = dataDir;
-    g.SaveDir = dataDir;
+    g.SaveDir = saveDir;
     g.chart.ChartFile.clear();
     vbmp3_init(p);
     InitSongTable(g.songs);

@@ -25,7 +25,8 @@ struct Game {
     std::string LaneKeys;
     int16_t ChipSetIndex = 0;
     std::string DataDir;
-    // Where the save file lives: the data folder itself for now.
+    // Where the save file and the instance lock live: the data folder when
+    // the player may write it, else the player's own (platform/save_dir.h).
     std::string SaveDir;
     std::mt19937 Random;
 

@@ -100,13 +100,13 @@ void Platform::ReleaseAllKeys() {
     for (KeySlot& k : keys_) k.held = false;
 }
 
-bool Platform::AcquireInstanceLock(const std::string& dataDir) {
+bool Platform::AcquireInstanceLock(const std::string& saveDir) {
     if (lockFd_ >= 0) return true;
     // The kernel drops an flock with the process, so a crash never leaves a
     // stale lock behind the way a marker file would. A symbolic link in the
     // lock's place is not followed: it could make the game create or hold a
     // file elsewhere.
-    const std::string path = dataDir + ".korvanthe.lock";
+    const std::string path = saveDir + ".korvanthe.lock";
     // Without the lock another copy cannot be told apart from none; the game
     // still starts, and says so.
     auto unguarded = [&path](int errorNumber) {

@@ -78,11 +78,12 @@ class Platform : public SoundServices {
     // The folder of the running executable, without a trailing slash unless it
     // is the root folder.
     virtual std::string ExecutableDir() = 0;
-    // Takes the advisory lock that marks a running copy on this data folder.
-    // False when another live process holds it. When the lock cannot be taken
-    // at all (no lock file can be made, a symbolic link stands in its place),
-    // says so on standard error and returns true: the game runs unguarded.
-    virtual bool AcquireInstanceLock(const std::string& dataDir);
+    // Takes the advisory lock that marks a running copy on the records in
+    // this folder. False when another live process holds it. When the lock
+    // cannot be taken at all (no lock file can be made, a symbolic link stands
+    // in its place), says so on standard error and returns true: the game runs
+    // unguarded.
+    virtual bool AcquireInstanceLock(const std::string& saveDir);
     // Sizes the window so that its drawing area is w by h pixels, and shows it.
     virtual void ShowWindow(int w, int h) = 0;
     virtual void SetCaption(const std::string& text) = 0;

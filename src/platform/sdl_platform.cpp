@@ -54,7 +54,7 @@ timespec NsToTimespec(int64_t ns) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() : startNs_(MonotonicNs()) {
+SdlPlatform::SdlPlatform(int scale) : startNs_(MonotonicNs()), scale_(scale) {
     // The kernel may otherwise wake a sleeper up to 50 us late to batch timers;
     // a step boundary should be met as closely as the machine allows.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);

@@ -15,8 +15,11 @@ namespace korv {
 
 class SdlPlatform : public Platform {
   public:
-    SdlPlatform();
+    // scale: how many times the window enlarges the 320 by 320 picture.
+    explicit SdlPlatform(int scale = 1);
     ~SdlPlatform() override;
+
+    int Scale() const { return scale_; }
 
     uint32_t TickCount() override;
     void PollInput(int maxBlockMs) override;
@@ -48,6 +51,7 @@ class SdlPlatform : public Platform {
     int x11Fd_ = -1;
     int64_t lastPumpMs_ = 0;
     int64_t startNs_;
+    int scale_;
 };
 
 }  // namespace korv

@@ -1,6 +1,7 @@
 #include "platform/vocabulary.h"
 
 #include "platform/errors.h"
+#include "platform/executable_dir.h"
 
 namespace korv {
 
@@ -65,13 +66,13 @@ int WrapIndex(int i, int n) {
     return r < 0 ? r + n : r;
 }
 
-std::string AppDirFrom(const std::string& executableDir) {
-    if (!executableDir.empty() && executableDir.back() == '/') return executableDir;
-    return executableDir + "/";
+std::string AppDirFrom(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '/') return folder;
+    return folder + "/";
 }
 
 std::string AppDir(Platform& p) {
-    return AppDirFrom(p.ExecutableDir());
+    return AppDirFrom(AppFolderFor(p.ExecutableDir()));
 }
 
 bool IsInsideDataDir(const std::string& name) {

@@ -33,9 +33,12 @@ int ReadMoveKeys(Platform& p, int keyBack, int keyForward);
 // i brought into 0..n-1, a step past either end wrapping to the other.
 int WrapIndex(int i, int n);
 
-// The executable's folder with exactly one trailing slash.
+// The application folder, the one holding data/ and wav/, with exactly one
+// trailing slash: the executable's folder, or an installed game's content
+// folder (AppFolderFor in platform/executable_dir.h says which).
 std::string AppDir(Platform& p);
-std::string AppDirFrom(const std::string& executableDir);
+// A folder's name with exactly one trailing slash.
+std::string AppDirFrom(const std::string& folder);
 
 // Names that the song table or a chart gives are files inside the data
 // folder: an absolute name, or one that climbs out with "..", counts as a

@@ -1,6 +1,7 @@
 // The save file in the game: the read at start-up, the write at the end, and
 // what a damaged file, a kill in the middle of a save, a read-only folder or
-// file and a full disk leave behind.
+// file and a full disk leave behind; the player's own records folder when the
+// data folder is read-only.
 #include "records/save_data.h"
 
 #include <gtest/gtest.h>
@@ -220,24 +221,33 @@ TEST(SaveData, AReadOnlyFolderOrFileAndAFullDiskKeepTheOldFile) {
         mode_t fileMode;
         bool asNobody;
         bool fullDisk;
+        const char* xdgDataHome;  // relative to the app folder
+        const char* savePath;     // the file the save goes to, relative to the app folder
         std::string reason;
     } cases[] = {
-        {"read-only data folder", 0555, 0644, true, false, "Permission denied"},
-        {"read-only save file", 0777, 0444, true, false, "Permission denied"},
-        {"full disk", 0755, 0644, false, true, std::strerror(EFBIG)},
+        // A read-only data folder sends the records to the player's folder;
+        // here a plain file stands where that folder should be made.
+        {"read-only data folder and no records folder to be had", 0555, 0644, true, false,
+         "blocked/share", "blocked/share/lumo-korvanthe/savedata.dat", "Not a directory"},
+        {"read-only save file", 0777, 0444, true, false, "xdg", "data/savedata.dat",
+         "Permission denied"},
+        {"full disk", 0755, 0644, false, true, "xdg", "data/savedata.dat", std::strerror(EFBIG)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AppFolder app;
         WriteSave(app.path(), Played());
+        WriteBytes(app.path() / "blocked", "");
         const std::string old = ReadBytes(SavePath(app.path()));
         const std::vector<std::string> names = Names(app.data());
         // The runner as another user must reach the folder.
         chmod(app.path().c_str(), 0755);
         chmod(SavePath(app.path()).c_str(), c.fileMode);
         chmod(app.data().c_str(), c.dataMode);
+        const std::string xdg = (app.path() / c.xdgDataHome).string();
         const SimChildRun run =
             RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, [&] {
+                setenv("XDG_DATA_HOME", xdg.c_str(), 1);
                 if (c.asNobody) BecomeNobodyIfRoot();
                 if (c.fullDisk) {
                     // Writing past the file size limit fails as a full disk does.
@@ -247,7 +257,7 @@ TEST(SaveData, AReadOnlyFolderOrFileAndAFullDiskKeepTheOldFile) {
                 }
             });
         chmod(app.data().c_str(), 0755);
-        const FailedSave f = Failure(SavePath(app.path()).string(), "data/savedata.dat", c.reason);
+        const FailedSave f = Failure((app.path() / c.savePath).string(), c.savePath, c.reason);
         EXPECT_EQ(run.Lines("save"), std::vector<std::string>{"3300 " + f.transcriptLine})
             << run.Text();
         EXPECT_EQ(run.Lines("msgbox"), std::vector<std::string>{"3300 " + f.messagePrefix});
@@ -257,6 +267,46 @@ TEST(SaveData, AReadOnlyFolderOrFileAndAFullDiskKeepTheOldFile) {
         std::erase(after, ".korvanthe.lock");
         EXPECT_EQ(after, names) << "no temporary file stays";
     }
+}
+
+TEST(SaveData, AReadOnlyDataFolderKeepsTheRecordsInThePlayersDataFolder) {
+    const AppFolder app;
+    const fs::path home = app.path() / "home";
+    fs::create_directories(home);
+    const std::vector<std::string> content = Names(app.data());
+    // An installed game's data folder belongs to the system; the player owns
+    // a home.
+    chmod(app.path().c_str(), 0755);
+    chmod(app.data().c_str(), 0555);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    }
+    const std::string records = "home/.local/share/lumo-korvanthe/savedata.dat";
+    auto asPlayer = [&] {
+        unsetenv("XDG_DATA_HOME");
+        setenv("HOME", home.c_str(), 1);
+        BecomeNobodyIfRoot();
+    };
+    const SimChildRun first = RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
+    EXPECT_EQ(first.exitCode, 0) << first.Text();
+    EXPECT_EQ(first.Lines("save"), std::vector<std::string>{"3300 save " + records + " ok"});
+    EXPECT_EQ(Names(app.data()), content) << "nothing, not even the lock, in the data folder";
+    EXPECT_EQ(Names(home / ".local/share/lumo-korvanthe"),
+              (std::vector<std::string>{".korvanthe.lock", "savedata.dat"}));
+    struct stat st;
+    ASSERT_EQ(stat((home / ".local/share/lumo-korvanthe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "the records are the player's own";
+
+    // The next run reads them from there and writes them back.
+    WriteBytes(app.path() / records, SaveFileText(Played(), [] { return 'Q'; }));
+    const SimChildRun second = RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
+    EXPECT_EQ(second.exitCode, 0) << second.Text();
+    EXPECT_EQ(second.Lines("load-save"),
+              std::vector<std::string>{"0 load-save " + records + " 25"});
+    SongData saved = DefaultSongs();
+    EXPECT_EQ(ReadSaveText(ReadBytes(app.path() / records), saved).linesTaken, 25);
+    ExpectSameRecords(saved, Played());
+    chmod(app.data().c_str(), 0755);
 }
 
 TEST(SaveData, AKillInTheMiddleOfASaveLeavesTheOldOrTheNewFileWhole) {

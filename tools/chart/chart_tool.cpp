@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/file_io.h"
+#include "game/product.h"
 #include "songs/chart_format.h"
 
 namespace korv {
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
     "usage: korvanthe-chart encode IN OUT [--key K]   plain text to the scrambled form\n"
     "       korvanthe-chart decode IN                 a scrambled chart to plain text on stdout\n"
     "       korvanthe-chart check FILE... [--data DIR] [--strict]\n"
-    "                                                  read charts as the game does and report\n";
+    "                                                  read charts as the game does and report\n"
+    "       korvanthe-chart --help | --version\n";
 
 // The file's bytes, or nothing with the reason in why.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
@@ -335,10 +337,27 @@ std::optional<int> ParseKey(const std::string& s) {
 
 int Run(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << kUsage;
+        std::cerr << "korvanthe-chart: no command\n" << kUsage;
         return kExitUsage;
     }
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return std::cout.flush() ? kExitOk : kExitProblem;
+        }
+        if (a == "--version") {
+            std::cout << "korvanthe-chart (" << ProductVersionText() << ")\n";
+            return std::cout.flush() ? kExitOk : kExitProblem;
+        }
+    }
     const std::string command = argv[1];
+    if (command != "encode" && command != "decode" && command != "check") {
+        std::cerr << "korvanthe-chart: unknown "
+                  << (command.starts_with("-") ? "option " : "command ") << command << '\n'
+                  << kUsage;
+        return kExitUsage;
+    }
     std::vector<std::string> args;
     std::optional<int> key;
     CheckOptions options;
@@ -365,7 +384,7 @@ int Run(int argc, char** argv) {
     if (command == "encode" && args.size() == 2) return Encode(args[0], args[1], key);
     if (command == "decode" && args.size() == 1) return Decode(args[0]);
     if (command == "check" && !args.empty()) return Check(args, options, strict);
-    std::cerr << kUsage;
+    std::cerr << "korvanthe-chart: wrong number of files for " << command << '\n' << kUsage;
     return kExitUsage;
 }
 

@@ -84,6 +84,67 @@ Mask Dilate(const Mask& m, float radius) {
     return out;
 }
 
+Image Resample(const Image& img, int w, int h) {
+    if (w <= 0 || h <= 0 || img.w <= 0 || img.h <= 0)
+        throw ContentError("cannot resample a picture to or from nothing");
+    // One axis at a time: the weight of old column (row) i in new column (row)
+    // j is how much of i lies inside j's span, measured in old pixels.
+    auto weights = [](int from, int to) {
+        std::vector<std::vector<std::pair<int, float>>> w(static_cast<size_t>(to));
+        const double step = static_cast<double>(from) / to;
+        for (int j = 0; j < to; ++j) {
+            const double lo = j * step, hi = (j + 1) * step;
+            for (int i = static_cast<int>(lo); i < from && i < hi; ++i) {
+                const double part = std::min(hi, i + 1.0) - std::max(lo, static_cast<double>(i));
+                if (part > 0.0) w[j].emplace_back(i, static_cast<float>(part / step));
+            }
+        }
+        return w;
+    };
+    const auto across = weights(img.w, w), down = weights(img.h, h);
+    Image wide(w, img.h);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgb sum;
+            for (auto [i, k] : across[x]) {
+                const Rgb& p = img.At(i, y);
+                sum = Rgb{sum.r + p.r * k, sum.g + p.g * k, sum.b + p.b * k};
+            }
+            wide.At(x, y) = sum;
+        }
+    Image out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Rgb sum;
+            for (auto [i, k] : down[y]) {
+                const Rgb& p = wide.At(x, i);
+                sum = Rgb{sum.r + p.r * k, sum.g + p.g * k, sum.b + p.b * k};
+            }
+            out.At(x, y) = sum;
+        }
+    return out;
+}
+
+Mask RoundedRect(int w, int h, double radius) {
+    constexpr int kSub = 8;
+    Mask m(w, h);
+    const double r = std::clamp(radius, 0.0, std::min(w, h) * 0.5);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < kSub; ++sy)
+                for (int sx = 0; sx < kSub; ++sx) {
+                    const double px = x + (sx + 0.5) / kSub, py = y + (sy + 0.5) / kSub;
+                    // Distance into the corner's square, 0 outside it.
+                    const double dx = std::max({r - px, px - (w - r), 0.0});
+                    const double dy = std::max({r - py, py - (h - r), 0.0});
+                    if (dx * dx + dy * dy <= r * r) ++inside;
+                }
+            m.At(x, y) = static_cast<float>(inside) / (kSub * kSub);
+        }
+    return m;
+}
+
 SurfacePtr ToSurface(const Image& img, std::uint64_t ditherSeed) {
     SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, img.w, img.h, 24, SDL_PIXELFORMAT_RGB24));
     if (!s) throw ContentError(std::string("cannot create surface: ") + SDL_GetError());
@@ -121,6 +182,25 @@ Image FromSurface(SDL_Surface* s) {
 
 void SavePng(const Image& img, const std::filesystem::path& path, std::uint64_t ditherSeed) {
     SurfacePtr s = ToSurface(img, ditherSeed);
+    if (IMG_SavePNG(s.get(), path.string().c_str()) != 0)
+        throw ContentError(path.string() + ": cannot write: " + IMG_GetError());
+}
+
+void SavePngWithAlpha(const Image& img, const Mask& alpha, const std::filesystem::path& path,
+                      std::uint64_t ditherSeed) {
+    if (alpha.w != img.w || alpha.h != img.h)
+        throw ContentError("the transparency does not fit the picture");
+    SurfacePtr rgb = ToSurface(img, ditherSeed);
+    SurfacePtr s(SDL_ConvertSurfaceFormat(rgb.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!s) throw ContentError(std::string("cannot convert surface: ") + SDL_GetError());
+    auto* base = static_cast<Uint8*>(s->pixels);
+    for (int y = 0; y < img.h; ++y) {
+        Uint8* row = base + static_cast<ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < img.w; ++x) {
+            const float a = std::clamp(alpha.Get(x, y), 0.0f, 1.0f);
+            row[x * 4 + 3] = static_cast<Uint8>(std::lround(a * 255.0f));
+        }
+    }
     if (IMG_SavePNG(s.get(), path.string().c_str()) != 0)
         throw ContentError(path.string() + ": cannot write: " + IMG_GetError());
 }

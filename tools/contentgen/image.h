@@ -55,11 +55,21 @@ Mask Blur(const Mask& m, int radius);
 // Grows shapes by a (fractional) radius with an anti-aliased edge.
 Mask Dilate(const Mask& m, float radius);
 
+// The picture at another size, each new pixel the average of the area of
+// the old picture it covers: for making a picture smaller.
+Image Resample(const Image& img, int w, int h);
+// Coverage of a w by h rectangle whose corners are rounded with `radius`,
+// anti-aliased.
+Mask RoundedRect(int w, int h, double radius);
+
 // Quantises to 8 bits with a tiny fixed-seed dither against banding.
 SurfacePtr ToSurface(const Image& img, std::uint64_t ditherSeed);
 Image FromSurface(SDL_Surface* s);
 
 void SavePng(const Image& img, const std::filesystem::path& path, std::uint64_t ditherSeed);
+// With an alpha channel: coverage 0 is fully transparent.
+void SavePngWithAlpha(const Image& img, const Mask& alpha, const std::filesystem::path& path,
+                      std::uint64_t ditherSeed);
 void SaveJpg(const Image& img, const std::filesystem::path& path, int quality,
              std::uint64_t ditherSeed);
 

@@ -4,10 +4,14 @@
 //   korvanthe-contentgen backdrop --source FILE --out FILE.jpg
 //   korvanthe-contentgen title --source FILE --font FILE --backdrop FILE.jpg --out FILE.png
 //   korvanthe-contentgen sound --source FILE --name NN --out FILE.wav
-//   korvanthe-contentgen picture --source FILE --fonts NAME=FILE,... --out FILE.png|FILE.jpg
+//   korvanthe-contentgen picture --source FILE --fonts NAME=FILE,... [--size N]
+//                                --out FILE.png|FILE.jpg
 //
-// A picture (a jacket, a stage background, a note) is written as PNG or JPEG
-// by the name's ending; its source names its fonts by the names given here.
+// A picture (a jacket, a stage background, a note, the icon) is written as
+// PNG or JPEG by the name's ending; its source names its fonts by the names
+// given here. --size makes it N pixels wide (and as much smaller in height),
+// each pixel the average of what it covers: the icon is drawn once large and
+// written at every size the desktop asks for.
 // The title strip is drawn on the backdrop as the game decodes it, so it takes
 // the generated backdrop. The same sources always give byte-identical files.
 // An output is written beside its final name and renamed only once it is
@@ -17,6 +21,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -42,21 +49,24 @@ constexpr const char* kUsage =
     "       korvanthe-contentgen title --source FILE --font FILE --backdrop FILE.jpg --out "
     "FILE.png\n"
     "       korvanthe-contentgen sound --source FILE --name NN --out FILE.wav\n"
-    "       korvanthe-contentgen picture --source FILE --fonts NAME=FILE,... --out "
+    "       korvanthe-contentgen picture --source FILE --fonts NAME=FILE,... [--size N] --out "
     "FILE.png|FILE.jpg\n";
 
 struct UsageError : ContentError {
     using ContentError::ContentError;
 };
 
-// The options of one command: each named one must be given, once.
+// The options of one command: each named one must be given, once; each
+// optional one at most once.
 std::map<std::string, std::string> ParseOptions(int argc, char** argv,
-                                                const std::vector<std::string>& names) {
+                                                const std::vector<std::string>& names,
+                                                const std::vector<std::string>& optional = {}) {
     std::map<std::string, std::string> options;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         bool known = false;
         for (const std::string& n : names) known = known || arg == "--" + n;
+        for (const std::string& n : optional) known = known || arg == "--" + n;
         if (!known) throw UsageError("unknown option " + arg);
         if (i + 1 >= argc) throw UsageError("option " + arg + " needs a value");
         if (!options.emplace(arg.substr(2), argv[++i]).second)
@@ -145,16 +155,38 @@ void MakePicture(const std::map<std::string, std::string>& o) {
     for (const auto& [name, file] : fonts)
         if (!fs::is_regular_file(file))
             throw ContentError(file.string() + ": font file not found (" + name + ")");
+    int width = 0;
+    if (o.count("size")) {
+        const std::string& text = o.at("size");
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), width);
+        if (ec != std::errc() || end != text.data() + text.size() || width < 1 || width > 4096)
+            throw UsageError("--size " + text + ": want a width of 1 to 4096 pixels");
+    }
     const SourceFile source = ReadSourceFile(o.at("source"));
     Libraries libraries;
-    const PictureResult picture = RenderPicture(source, fonts);
+    PictureResult picture = RenderPicture(source, fonts);
     if (ending == ".jpg" && picture.jpegQuality == 0)
         throw ContentError(source.origin + ": a JPEG needs quality= on its image line");
+    if (ending == ".jpg" && picture.corner > 0.0)
+        throw ContentError(source.origin + ": a JPEG cannot have transparent corners");
+    if (width > 0 && width != picture.picture.w) {
+        if (width > picture.picture.w)
+            throw ContentError(source.origin + ": --size " + std::to_string(width) +
+                               " is larger than the picture's own width " +
+                               std::to_string(picture.picture.w));
+        const double k = static_cast<double>(width) / picture.picture.w;
+        const int height = std::max(1, static_cast<int>(std::lround(picture.picture.h * k)));
+        picture.picture = Resample(picture.picture, width, height);
+        picture.corner *= k;
+    }
     WriteOutput(out, [&](const fs::path& file) {
-        if (ending == ".png")
-            SavePng(picture.picture, file, picture.seed);
+        const Image& img = picture.picture;
+        if (ending == ".jpg")
+            SaveJpg(img, file, picture.jpegQuality, picture.seed);
+        else if (picture.corner > 0.0)
+            SavePngWithAlpha(img, RoundedRect(img.w, img.h, picture.corner), file, picture.seed);
         else
-            SaveJpg(picture.picture, file, picture.jpegQuality, picture.seed);
+            SavePng(img, file, picture.seed);
     });
 }
 
@@ -170,7 +202,7 @@ int Run(int argc, char** argv) {
         else if (command == "title")
             MakeTitle(ParseOptions(argc, argv, {"source", "font", "backdrop", "out"}));
         else if (command == "picture")
-            MakePicture(ParseOptions(argc, argv, {"source", "fonts", "out"}));
+            MakePicture(ParseOptions(argc, argv, {"source", "fonts", "out"}, {"size"}));
         else if (command == "sound")
             MakeSound(ParseOptions(argc, argv, {"source", "name", "out"}));
         else

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
+#include "contentgen/lanes.h"
 #include "contentgen/layers.h"
 #include "contentgen/lettering.h"
 #include "contentgen/noise.h"
@@ -65,13 +67,14 @@ FontTable ParseFontTable(const std::string& text) {
 }
 
 PictureResult RenderPicture(const SourceFile& src, const FontTable& fonts) {
-    src.AllowKinds({"image", "sky", "nebula", "glow", "stars", "vignette", "shape", "plait",
-                    "grain", "text", "surround"});
+    src.AllowKinds({"image", "sky", "nebula", "glow", "stars", "lanes", "rungs", "vignette",
+                    "shape", "plait", "grain", "text", "surround"});
     PictureResult out;
     const Record& image = src.Only("image");
     const int w = image.Integer("width", 1, 4096), h = image.Integer("height", 1, 4096);
     out.seed = static_cast<std::uint64_t>(image.Integer("seed", 0, 2000000000));
     out.jpegQuality = image.IntegerOr("quality", 0, 1, 100);
+    out.corner = image.NumberOr("corner", 0.0, 0.0, std::min(w, h) * 0.5);
     ClearArea keepClear;
     if (image.Has("keep-clear")) {
         auto v = NumberList(image, "keep-clear", 4, 0, 4096);
@@ -81,6 +84,7 @@ PictureResult RenderPicture(const SourceFile& src, const FontTable& fonts) {
     image.Finish();
 
     Image img(w, h);
+    std::optional<Lanes> lanes;
     for (const Record& r : src.records) {
         const std::string& kind = r.kind();
         if (kind == "image") continue;
@@ -92,7 +96,12 @@ PictureResult RenderPicture(const SourceFile& src, const FontTable& fonts) {
             PaintGlow(img, r);
         else if (kind == "stars")
             PaintStars(img, r, out.seed);
-        else if (kind == "vignette")
+        else if (kind == "lanes")
+            lanes = PaintLanes(img, r);
+        else if (kind == "rungs") {
+            if (!lanes) r.Fail("rungs need the lanes they cross, painted before them");
+            PaintRungs(img, r, *lanes);
+        } else if (kind == "vignette")
             PaintVignette(img, r);
         else if (kind == "shape")
             PaintShape(img, r, out.seed);

@@ -2,10 +2,13 @@
 // list of items in file order (syntax in backdrop.cpp). Items:
 //
 //   image     width= height= seed=N [quality=1..100] [keep-clear="x y w h"]
-//                           the size; the seed of every random choice and
+//             [corner=PX]   the size; the seed of every random choice and
 //                           of the dither; the JPEG quality, needed for a
-//                           .jpg; an area that no lettering may enter
+//                           .jpg; an area that no lettering may enter;
+//                           corners rounded off to transparency (a .png
+//                           only, such as an icon)
 //   sky nebula glow stars vignette      the shared layers of layers.h
+//   lanes rungs             the backdrop's lanes (lanes.h)
 //   shape                   outlines, filled or stroked (shape_layer.h)
 //   plait                   woven bands (plait.h)
 //   grain     strength=0..1 scale=PX [offset=N]
@@ -35,6 +38,7 @@ struct PictureResult {
     Image picture;
     std::uint64_t seed = 0;
     int jpegQuality = 0;  // 0 when the source gives none
+    double corner = 0.0;  // radius of the transparent rounded corners; 0: none
 };
 
 PictureResult RenderPicture(const SourceFile& source, const FontTable& fonts);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/file_io.h"
+#include "game/product.h"
 #include "records/save_file_format.h"
 
 namespace korv {
@@ -21,7 +22,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: korvanthe-save decode FILE     the plain lines of a save file, one a line\n"
-    "       korvanthe-save encode IN OUT   a save file from a file of plain lines\n";
+    "       korvanthe-save encode IN OUT   a save file from a file of plain lines\n"
+    "       korvanthe-save --help | --version\n";
 
 int Usage(const std::string& why) {
     std::fprintf(stderr, "korvanthe-save: %s\n%s", why.c_str(), kUsage);
@@ -92,6 +94,17 @@ int Encode(const std::string& in, const std::string& out) {
 }
 
 int Run(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? kExitOk : kExitProblem;
+        }
+        if (a == "--version") {
+            std::printf("korvanthe-save (%s)\n", ProductVersionText().c_str());
+            return std::fflush(stdout) == 0 ? kExitOk : kExitProblem;
+        }
+        if (a.starts_with("--")) return Usage("unknown option " + a);
+    }
     if (args.empty()) return Usage("no command");
     if (args[0] == "decode") {
         if (args.size() != 2) return Usage("decode takes one file");

@@ -1,0 +1,31 @@
+// The command line of korvanthe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korv {
+
+inline constexpr int kMinWindowScale = 1;
+inline constexpr int kMaxWindowScale = 4;
+
+struct GameOptions {
+    enum class Action { Play, ShowHelp, ShowVersion, Refuse };
+    Action action = Action::Play;
+    // How many times the 320 by 320 picture is enlarged in the window.
+    int scale = kMinWindowScale;
+    // Refuse: what is wrong with the command line. Play: a warning about a
+    // KORVANTHE_SCALE that was ignored, or "".
+    std::string message;
+};
+
+// Reads the arguments after the program's name. scaleVariable is the value
+// of KORVANTHE_SCALE (nullptr when unset), used when no --scale is given; a
+// bad value there is ignored with a warning rather than keeping the game
+// from starting from the desktop menu, where nobody sees why.
+GameOptions ParseGameOptions(const std::vector<std::string>& args, const char* scaleVariable);
+
+// What --help prints.
+std::string GameHelpText();
+
+}  // namespace korv
