@@ -1,6 +1,7 @@
-// A real-time stage on the real clock with SDL's dummy drivers: CPU use, how
-// late each step's processing starts against its schedule, and the delay from
-// a key event to its judgement. Run it through run_stage_figures.sh.
+// A real-time stage in a real window on the real clock: CPU use, how late
+// each step's processing starts against its schedule, and the delay from a key
+// event to its judgement. Run it through run_stage_figures.sh, which gives it
+// an X server of its own.
 #include <SDL.h>
 
 #include <algorithm>
@@ -17,6 +18,11 @@
 #include "game/game.h"
 #include "measure.h"
 #include "platform/sdl_platform.h"
+
+// Last: Xlib defines macros such as None that clash with the game's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -71,25 +77,26 @@ class MeasuredPlatform : public korv::SdlPlatform {
     }
 
   private:
-    // Presses Z at moments unrelated to the steps; every step holds a Z note,
-    // so every press is judged.
+    // Presses Z through the X server, as a keyboard would, at moments
+    // unrelated to the steps; every step holds a Z note, so every press is
+    // judged.
     void Type() {
+        Display* x = XOpenDisplay(nullptr);
+        if (!x) return;
+        const KeyCode z = XKeysymToKeycode(x, XK_z);
         std::mt19937 rng(11);
         while (!stop_) {
             std::this_thread::sleep_for(
                 std::chrono::microseconds(std::uniform_int_distribution<int>(120000, 260000)(rng)));
             if (stop_) break;
-            SDL_Event e{};
-            e.type = e.key.type = SDL_KEYDOWN;
-            e.key.state = SDL_PRESSED;
-            e.key.keysym.sym = SDLK_z;
             keyDownMs_ = MonoMs();
-            SDL_PushEvent(&e);
+            XTestFakeKeyEvent(x, z, True, CurrentTime);
+            XFlush(x);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            e.type = e.key.type = SDL_KEYUP;
-            e.key.state = SDL_RELEASED;
-            SDL_PushEvent(&e);
+            XTestFakeKeyEvent(x, z, False, CurrentTime);
+            XFlush(x);
         }
+        XCloseDisplay(x);
     }
 
     double epoch_ = 0, cpuStart_ = 0, wallStart_ = 0, cpuPercent_ = 0;

@@ -73,17 +73,24 @@ function(korv_content)
     set(command ${KORVANTHE_TOOL_${C_TOOL}})
     set(tool_depends ${KORVANTHE_TOOL_${C_TOOL}})
   endif()
-  list(TRANSFORM C_ARGS REPLACE "@OUTPUT@" "${out}")
+  # The tool writes a file of its own beside the output, which then replaces
+  # the output in one rename: a test or a game reading the bin folder while a
+  # build runs beside it never meets a half-written file. The name keeps the
+  # extension, from which some tools take the format.
+  get_filename_component(folder ${out} DIRECTORY)
+  get_filename_component(name ${out} NAME)
+  set(partial "${folder}/.partial-${name}")
+  list(TRANSFORM C_ARGS REPLACE "@OUTPUT@" "${partial}")
   set(depends)
   foreach(d IN LISTS C_DEPENDS)
     get_filename_component(d "${d}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND depends "${d}")
   endforeach()
-  get_filename_component(folder ${out} DIRECTORY)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${command} ${C_ARGS}
+    COMMAND ${CMAKE_COMMAND} -E rename ${partial} ${out}
     DEPENDS ${tool_depends} ${depends}
     COMMENT "Making ${C_OUTPUT}"
     VERBATIM)

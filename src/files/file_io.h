@@ -22,6 +22,15 @@ enum class FileFailure {
     Unwritable,  // it cannot be written (permissions, a full disk, an I/O error)
 };
 
+// Caps of the files the game reads whole, each far above any real file of its
+// kind, so that a stray huge file is refused instead of taken into memory.
+namespace file_caps {
+constexpr size_t kChart = size_t{1} << 20;     // a full chart is under 100 kB
+constexpr size_t kMidi = size_t{4} << 20;      // whole albums of MIDI stay far below
+constexpr size_t kMp3 = size_t{64} << 20;      // an hour of music at 128 kbit/s
+constexpr size_t kPicture = size_t{64} << 20;  // a 4096x4096 bitmap and its header
+}  // namespace file_caps
+
 struct FileResult {
     FileFailure failure = FileFailure::None;
     int errorNumber = 0;  // errno of the failing call; 0 when none applies

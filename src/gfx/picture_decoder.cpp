@@ -4,15 +4,23 @@
 #include <SDL_image.h>
 #include <jpeglib.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
+
+#include "files/file_io.h"
+#include "gfx/picture_size.h"
 
 namespace korv {
 
 namespace {
+
+// A picture for a 320x320 window is far below this; a header that claims more
+// is taken for a damaged or hostile file, not decoded.
+constexpr int64_t kMaxPictureSide = 4096;
 
 bool AcceptedByPlatformLoader(SDL_RWops* rw) {
     return IMG_isJPG(rw) || IMG_isGIF(rw) || IMG_isBMP(rw) || IMG_isICO(rw) || IMG_isCUR(rw);
@@ -30,7 +38,7 @@ enum class CmykJpeg { NotCmyk, Decoded, Damaged };
 // and the black ink turns into transparency. Such files are decoded here.
 // Nothing in this function may own memory across the error escape, so the
 // rows live in libjpeg's own pool.
-CmykJpeg DecodeCmykJpeg(const std::vector<uint8_t>& bytes, DecodedPicture& out) {
+CmykJpeg DecodeCmykJpeg(const std::string& bytes, DecodedPicture& out) {
     jpeg_decompress_struct cinfo;
     JpegError error;
     cinfo.err = jpeg_std_error(&error.manager);
@@ -43,7 +51,8 @@ CmykJpeg DecodeCmykJpeg(const std::vector<uint8_t>& bytes, DecodedPicture& out) 
         jpeg_destroy_decompress(&cinfo);
         return CmykJpeg::Damaged;
     }
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.num_components != 4) {
         jpeg_destroy_decompress(&cinfo);
@@ -58,7 +67,12 @@ CmykJpeg DecodeCmykJpeg(const std::vector<uint8_t>& bytes, DecodedPicture& out) 
                                                 cinfo.output_width * 4, 1);
     out.width = w;
     out.height = h;
-    out.pixels.assign(static_cast<size_t>(w) * h, 0);
+    try {
+        out.pixels.assign(static_cast<size_t>(w) * h, 0);
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_decompress(&cinfo);
+        throw;
+    }
     for (int y = 0; y < h; ++y) {
         jpeg_read_scanlines(&cinfo, row, 1);
         for (int x = 0; x < w; ++x) {
@@ -74,56 +88,66 @@ CmykJpeg DecodeCmykJpeg(const std::vector<uint8_t>& bytes, DecodedPicture& out) 
     return CmykJpeg::Decoded;
 }
 
-std::vector<uint8_t> ReadAll(SDL_RWops* rw) {
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[16 * 1024];
-    size_t n;
-    while ((n = SDL_RWread(rw, buffer, 1, sizeof buffer)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    SDL_RWseek(rw, 0, RW_SEEK_SET);
-    return bytes;
+bool Refuse(int number, std::string text, int& errorNumber, std::string& description) {
+    errorNumber = number;
+    description = std::move(text);
+    return false;
 }
 
-}  // namespace
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct RwClose {
+    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+using RwPtr = std::unique_ptr<SDL_RWops, RwClose>;
 
-bool DecodePicture(const std::string& path, PictureKind kind, Color background, DecodedPicture& out,
-                   int& errorNumber, std::string& description) {
-    errno = 0;
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR || errno == 0;
-        errorNumber = missing ? kErrFileNotFound : kErrFileAccess;
-        description =
-            missing ? "ファイルが見つかりません。 (" + path + ")"
-                    : "ファイルを読み込めません。 (" + path + ": " + std::strerror(errno) + ")";
-        return false;
-    }
-    const bool rightKind = kind == PictureKind::Png ? IMG_isPNG(rw) : AcceptedByPlatformLoader(rw);
-    if (rightKind && kind == PictureKind::Platform && IMG_isJPG(rw)) {
-        const CmykJpeg cmyk = DecodeCmykJpeg(ReadAll(rw), out);
-        if (cmyk != CmykJpeg::NotCmyk) SDL_RWclose(rw);
+bool Decode(const std::string& path, PictureKind kind, Color background, DecodedPicture& out,
+            int& errorNumber, std::string& description) {
+    std::string bytes;
+    const FileResult read = ReadWholeFile(path, file_caps::kPicture, bytes);
+    if (read.failure == FileFailure::Missing)
+        return Refuse(kErrFileNotFound, "ファイルが見つかりません。 (" + path + ")", errorNumber,
+                      description);
+    if (read.failure == FileFailure::TooLarge)
+        return Refuse(kErrInvalidPicture,
+                      "ピクチャが不正です。 (" + path + ": larger than " +
+                          std::to_string(file_caps::kPicture) + " bytes)",
+                      errorNumber, description);
+    if (!read)
+        return Refuse(kErrFileAccess,
+                      "ファイルを読み込めません。 (" + path + ": " +
+                          (read.errorNumber ? std::strerror(read.errorNumber) : "not a file") + ")",
+                      errorNumber, description);
+    auto invalid = [&](const std::string& why) {
+        return Refuse(kErrInvalidPicture,
+                      "ピクチャが不正です。 (" + path + (why.empty() ? "" : ": " + why) + ")",
+                      errorNumber, description);
+    };
+
+    // The cap keeps the size well inside an int.
+    if (bytes.empty()) return invalid("");
+    const RwPtr rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    if (!rw) return invalid(SDL_GetError());
+    const bool rightKind =
+        kind == PictureKind::Png ? IMG_isPNG(rw.get()) : AcceptedByPlatformLoader(rw.get());
+    if (!rightKind) return invalid("");
+    PictureSize size;
+    if (!ReadPictureSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), size))
+        return invalid("no size in its header");
+    if (size.width > kMaxPictureSide || size.height > kMaxPictureSide)
+        return invalid(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                       " pixels, more than " + std::to_string(kMaxPictureSide) + " on a side");
+    if (kind == PictureKind::Platform && IMG_isJPG(rw.get())) {
+        const CmykJpeg cmyk = DecodeCmykJpeg(bytes, out);
         if (cmyk == CmykJpeg::Decoded) return true;
-        if (cmyk == CmykJpeg::Damaged) {
-            errorNumber = kErrInvalidPicture;
-            description = "ピクチャが不正です。 (" + path + ")";
-            return false;
-        }
+        if (cmyk == CmykJpeg::Damaged) return invalid("");
     }
-    SDL_Surface* loaded = rightKind ? IMG_Load_RW(rw, 0) : nullptr;
-    SDL_RWclose(rw);
-    if (!loaded) {
-        errorNumber = kErrInvalidPicture;
-        description = "ピクチャが不正です。 (" + path +
-                      (rightKind ? std::string(": ") + IMG_GetError() : std::string()) + ")";
-        return false;
-    }
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!argb) {
-        errorNumber = kErrInvalidPicture;
-        description = "ピクチャが不正です。 (" + path + ": " + SDL_GetError() + ")";
-        return false;
-    }
+    const SurfacePtr loaded(IMG_Load_RW(rw.get(), 0));
+    if (!loaded) return invalid(IMG_GetError());
+    const SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) return invalid(SDL_GetError());
     out.width = argb->w;
     out.height = argb->h;
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
@@ -145,8 +169,20 @@ bool DecodePicture(const std::string& path, PictureKind kind, Color background, 
             out.pixels[static_cast<size_t>(y) * out.width + x] = rgb;
         }
     }
-    SDL_FreeSurface(argb);
     return true;
+}
+
+}  // namespace
+
+bool DecodePicture(const std::string& path, PictureKind kind, Color background, DecodedPicture& out,
+                   int& errorNumber, std::string& description) {
+    try {
+        return Decode(path, kind, background, out, errorNumber, description);
+    } catch (const std::bad_alloc&) {
+        out = DecodedPicture{};
+        return Refuse(kErrOutOfMemory, "メモリが不足しています。 (" + path + ")", errorNumber,
+                      description);
+    }
 }
 
 }  // namespace korv

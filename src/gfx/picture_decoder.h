@@ -19,11 +19,14 @@ struct DecodedPicture {
 enum class PictureKind { Png, Platform /* JPEG, GIF, BMP, icon */ };
 
 // Returns false and sets errorNumber/description when the file is missing,
-// unreadable, of a kind the loader does not take, or damaged.
+// unreadable, of a kind the loader does not take, or damaged. A picture whose
+// header claims more than 4096 pixels on a side counts as damaged, and is not
+// decoded; running out of memory on the way is reported too, not thrown.
 bool DecodePicture(const std::string& path, PictureKind kind, Color background, DecodedPicture& out,
                    int& errorNumber, std::string& description);
 
 // Error numbers of the picture loader, as the game's error boxes show them.
+constexpr int kErrOutOfMemory = 7;
 constexpr int kErrFileNotFound = 53;
 constexpr int kErrFileAccess = 75;
 constexpr int kErrInvalidPicture = 481;

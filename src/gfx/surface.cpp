@@ -20,14 +20,18 @@ void Surface::Clear() {
 }
 
 void Surface::TakePicture(const uint32_t* pixels, int w, int h) {
-    Clear();
-    if (!fixedSize_) {
-        width_ = std::max(nominalWidth_, w);
-        height_ = std::max(nominalHeight_, h);
-        pixels_.assign(static_cast<size_t>(width_) * height_, background_.Pixel());
-    }
-    const int cw = std::min(w, width_), ch = std::min(h, height_);
-    for (int y = 0; y < ch; ++y) std::copy_n(pixels + static_cast<size_t>(y) * w, cw, row(y));
+    const int newWidth = fixedSize_ ? nominalWidth_ : std::max(nominalWidth_, w);
+    const int newHeight = fixedSize_ ? nominalHeight_ : std::max(nominalHeight_, h);
+    // Made whole before anything changes: running out of memory here leaves
+    // the surface as it was.
+    std::vector<uint32_t> taken(static_cast<size_t>(newWidth) * newHeight, background_.Pixel());
+    const int cw = std::min(w, newWidth), ch = std::min(h, newHeight);
+    for (int y = 0; y < ch; ++y)
+        std::copy_n(pixels + static_cast<size_t>(y) * w, cw,
+                    taken.data() + static_cast<size_t>(y) * newWidth);
+    width_ = newWidth;
+    height_ = newHeight;
+    pixels_ = std::move(taken);
 }
 
 namespace {

@@ -24,9 +24,6 @@ using Bytes = std::vector<uint8_t>;
 std::mutex gPlayersLock;
 std::vector<MidiPlayer*> gPlayers;
 
-// Standard MIDI Files of whole albums stay far below this.
-constexpr size_t kMaxMidiFileBytes = 16 * 1024 * 1024;
-
 uint32_t BigEndian(const Bytes& b, size_t at, int n) {
     uint32_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | b[at + i];
@@ -197,7 +194,7 @@ void MidiPlayer::Detach() {
 bool MidiPlayer::Open(const std::string& path) {
     Close();
     Bytes bytes;
-    if (!ReadWholeFile(path, kMaxMidiFileBytes, bytes)) return false;
+    if (!ReadWholeFile(path, file_caps::kMidi, bytes)) return false;
     const int division = PrepareSong(bytes);
     if (division == 0) return false;
     open_ = true;

@@ -13,7 +13,7 @@ namespace {
 
 // Debian's fluid-soundfont-gm first; the others are where other General MIDI
 // soundfont packages put theirs.
-constexpr const char* kSoundFonts[] = {
+const std::vector<std::string> kSoundFonts = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "/usr/share/sounds/sf2/default-GM.sf2",
     "/usr/share/soundfonts/FluidR3_GM.sf2",
@@ -26,10 +26,16 @@ constexpr double kGain = 0.45;
 
 }  // namespace
 
+const std::vector<std::string>& KnownSoundFonts() {
+    return kSoundFonts;
+}
+
 GmSynth& GmSynth::Shared() {
-    static GmSynth synth;
+    static GmSynth synth(KnownSoundFonts());
     return synth;
 }
+
+GmSynth::GmSynth(std::vector<std::string> soundFonts) : soundFonts_(std::move(soundFonts)) {}
 
 GmSynth::~GmSynth() {
     if (loader_.joinable()) loader_.join();
@@ -51,17 +57,6 @@ bool GmSynth::Ready() {
 }
 
 bool GmSynth::Load() {
-    for (const char* candidate : kSoundFonts)
-        if (access(candidate, R_OK) == 0) {
-            path_ = candidate;
-            break;
-        }
-    if (path_.empty()) {
-        std::fprintf(stderr,
-                     "korvanthe: no General MIDI soundfont (install fluid-soundfont-gm); "
-                     "MIDI music stays silent\n");
-        return false;
-    }
     // Only real failures reach standard error; FluidSynth's notes about audio
     // drivers it will never use do not.
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
@@ -83,14 +78,27 @@ bool GmSynth::Load() {
     fluid_settings_setstr(settings_, "player.timing-source", "sample");
     synth_ = new_fluid_synth(settings_);
     if (!synth_) return false;
-    if (fluid_synth_sfload(synth_, path_.c_str(), 1) == FLUID_FAILED) {
-        std::fprintf(stderr, "korvanthe: cannot load the soundfont %s; MIDI music stays silent\n",
-                     path_.c_str());
-        delete_fluid_synth(synth_);
-        synth_ = nullptr;
-        return false;
+
+    // A damaged or unreadable file does not silence the music while another
+    // soundfont is there to try.
+    bool anyFound = false;
+    for (const std::string& candidate : soundFonts_) {
+        if (access(candidate.c_str(), F_OK) != 0) continue;
+        anyFound = true;
+        if (fluid_synth_sfload(synth_, candidate.c_str(), 1) != FLUID_FAILED) {
+            path_ = candidate;
+            std::fprintf(stderr, "korvanthe: MIDI music through the soundfont %s\n", path_.c_str());
+            return true;
+        }
+        std::fprintf(stderr, "korvanthe: cannot load the soundfont %s\n", candidate.c_str());
     }
-    return true;
+    std::fprintf(stderr, anyFound
+                             ? "korvanthe: no soundfont could be loaded; MIDI music stays silent\n"
+                             : "korvanthe: no General MIDI soundfont (install fluid-soundfont-gm); "
+                               "MIDI music stays silent\n");
+    delete_fluid_synth(synth_);
+    synth_ = nullptr;
+    return false;
 }
 
 }  // namespace korv

@@ -13,22 +13,32 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_hashtable_t fluid_settings_t;
 
 namespace korv {
 
+// The General MIDI soundfonts the game knows of, in the order it tries them.
+const std::vector<std::string>& KnownSoundFonts();
+
 // The process's one synthesiser.
 class GmSynth {
   public:
+    // The one on the known soundfonts.
     static GmSynth& Shared();
+    // A synthesiser of its own that tries these soundfonts in turn (tests).
+    explicit GmSynth(std::vector<std::string> soundFonts);
     ~GmSynth();
+    GmSynth(const GmSynth&) = delete;
+    GmSynth& operator=(const GmSynth&) = delete;
 
     // Starts loading the soundfont in the background; later calls do nothing.
     void StartLoading();
-    // Waits for the soundfont. False when there is none (the music is then
-    // silent, said once on standard error).
+    // Waits for the soundfont: the first of the list that FluidSynth loads,
+    // said on standard error with every one that failed before it. False when
+    // none loads (the music is then silent, said once as well).
     bool Ready();
     // Only after Ready(), like soundFontPath(). Every use of the synthesiser
     // holds lock().
@@ -37,8 +47,9 @@ class GmSynth {
     const std::string& soundFontPath() const { return path_; }
 
   private:
-    GmSynth() = default;
     bool Load();
+
+    std::vector<std::string> soundFonts_;
 
     std::once_flag started_;
     std::thread loader_;

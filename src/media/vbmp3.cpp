@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -16,12 +17,9 @@ namespace korv {
 
 namespace {
 
-// Read whole, as the decoder streams from memory; an hour of music at the
-// highest bit rate takes some 150 MB.
-constexpr size_t kMaxMp3FileBytes = 256 * 1024 * 1024;
-
+// Read whole, as the decoder streams from memory.
 int ReadMp3File(const std::string& path, std::vector<uint8_t>& bytes) {
-    const FileResult read = ReadWholeFile(path, kMaxMp3FileBytes, bytes);
+    const FileResult read = ReadWholeFile(path, file_caps::kMp3, bytes);
     if (read) return kMp3NoError;
     return read.failure == FileFailure::Missing ? kMp3FileNotFound : kMp3FileUnreadable;
 }
@@ -68,7 +66,11 @@ int Vbmp3::Open(const std::string& path, Mp3Info& info) {
     if (lastError_ == kMp3NoError && device_.audible()) {
         // The decoder reads straight from the bytes, which live as long as
         // the music does.
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()));
+        // SDL counts the bytes in an int; the cap keeps them well inside it.
+        static_assert(file_caps::kMp3 <= static_cast<size_t>(INT_MAX));
+        SDL_RWops* rw = bytes_.size() <= static_cast<size_t>(INT_MAX)
+                            ? SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()))
+                            : nullptr;
         music_ = rw ? Mix_LoadMUSType_RW(rw, MUS_MP3, SDL_TRUE) : nullptr;
         if (!music_) lastError_ = kMp3DecoderRefused;
     }

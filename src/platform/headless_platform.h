@@ -58,6 +58,9 @@ class HeadlessPlatform : public Platform {
 
   protected:
     void TakeEvents(int maxBlockMs) override;
+    // A key event due by now has happened, whether or not the game has
+    // waited since: keys held from the very start hold up the first wait.
+    void BeforeKeyRead() override { TakeDueEvents(); }
     // Moves the clock to t and takes the script's events that have come due
     // meanwhile, as if the game had been busy that long.
     void MoveClockTo(int64_t t);

@@ -4,6 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
 #include "gfx/builtin_pictures.h"
 #include "gfx/picture_decoder.h"
 #include "media/sound_system.h"
@@ -67,10 +72,17 @@ void Platform::PumpEvents(int maxBlockMs) {
 
 bool Platform::AsyncKeyState(int keyCode) {
     if (keyCode < 0 || keyCode >= 128) return false;
+    BeforeKeyRead();
     KeySlot& k = keys_[keyCode];
     const bool down = k.held || k.pressedSinceQuery;
     k.pressedSinceQuery = false;
     return down;
+}
+
+bool Platform::KeyHeld(int keyCode) {
+    if (keyCode < 0 || keyCode >= 128) return false;
+    BeforeKeyRead();
+    return keys_[keyCode].held;
 }
 
 void Platform::KeyPressed(int keyCode) {
@@ -91,13 +103,25 @@ void Platform::ReleaseAllKeys() {
 bool Platform::AcquireInstanceLock(const std::string& dataDir) {
     if (lockFd_ >= 0) return true;
     // The kernel drops an flock with the process, so a crash never leaves a
-    // stale lock behind the way a marker file would.
+    // stale lock behind the way a marker file would. A symbolic link in the
+    // lock's place is not followed: it could make the game create or hold a
+    // file elsewhere.
     const std::string path = dataDir + ".korvanthe.lock";
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return true;  // an unlockable folder cannot tell us of another copy
+    // Without the lock another copy cannot be told apart from none; the game
+    // still starts, and says so.
+    auto unguarded = [&path](int errorNumber) {
+        std::fprintf(stderr,
+                     "korvanthe: cannot take the lock %s: %s; another copy running on the same "
+                     "data would not be noticed\n",
+                     path.c_str(), std::strerror(errorNumber));
+        return true;
+    };
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return unguarded(errno);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
         close(fd);
-        return false;
+        return e == EWOULDBLOCK ? false : unguarded(e);
     }
     lockFd_ = fd;
     return true;
@@ -149,13 +173,30 @@ void Platform::BltMasked(SurfaceId chip, SurfaceId mask, int sx, int sy, int w, 
     CombineRect(surface(chip), sx, sy, w, h, surface(dest), dx, dy, RasterOp::And);
 }
 
+namespace {
+
+// False when there is no memory for the surface's new picture; the surface
+// is then left as it was.
+bool TakeDecoded(Surface& s, const DecodedPicture& picture) {
+    try {
+        s.TakePicture(picture.pixels.data(), picture.width, picture.height);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 PictureLoadResult Platform::LoadPicture(SurfaceId target, const std::string& path) {
     PictureLoadResult result;
     DecodedPicture picture;
     Surface& s = surface(target);
     result.ok = DecodePicture(path, PictureKind::Platform, s.background(), picture,
                               result.errorNumber, result.description);
-    if (result.ok) s.TakePicture(picture.pixels.data(), picture.width, picture.height);
+    if (result.ok && !TakeDecoded(s, picture)) {
+        result = {false, kErrOutOfMemory, "メモリが不足しています。 (" + path + ")"};
+    }
     OnLoad(target, path, result.ok);
     return result;
 }
@@ -166,11 +207,9 @@ bool Platform::LoadPng(SurfaceId target, const std::string& path) {
     std::string description;
     Surface& s = surface(target);
     const bool ok =
-        DecodePicture(path, PictureKind::Png, s.background(), picture, number, description);
-    if (ok)
-        s.TakePicture(picture.pixels.data(), picture.width, picture.height);
-    else
-        s.Clear();
+        DecodePicture(path, PictureKind::Png, s.background(), picture, number, description) &&
+        TakeDecoded(s, picture);
+    if (!ok) s.Clear();
     OnLoad(target, path, ok);
     return ok;
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "gfx/colors.h"
+#include "gfx/message_box.h"
 #include "gfx/surface.h"
 #include "gfx/text_renderer.h"
 #include "media/sound_services.h"
@@ -28,8 +29,6 @@ const char* SurfaceName(SurfaceId id);
 // Key codes are the character codes of the letters, as the game's key letters
 // are written ("ZXCVB"); Escape has a code of its own.
 constexpr int kKeyEscape = 27;
-
-enum class MessageIcon { None, Information, Exclamation, Error };
 
 // Outcome of the platform's own picture loader. A failure carries a number and
 // a description, so that the screen that asked can report it.
@@ -66,6 +65,10 @@ class Platform : public SoundServices {
     // a press that came and went since the previous query of the same key.
     // Keys count only while the game's window has the keyboard focus.
     bool AsyncKeyState(int keyCode);
+    // Whether the key is held at this moment, leaving a latched press for the
+    // next AsyncKeyState. A wait for keys to go up sleeps only while one of
+    // them is really held: a press that came and went needs no waiting for.
+    bool KeyHeld(int keyCode);
     // Runs when a close request is pumped. It is expected not to return (it
     // throws GameExit after saving). A request that comes while only input is
     // polled waits for the next PumpEvents.
@@ -76,7 +79,9 @@ class Platform : public SoundServices {
     // is the root folder.
     virtual std::string ExecutableDir() = 0;
     // Takes the advisory lock that marks a running copy on this data folder.
-    // False when another live process holds it.
+    // False when another live process holds it. When the lock cannot be taken
+    // at all (no lock file can be made, a symbolic link stands in its place),
+    // says so on standard error and returns true: the game runs unguarded.
     virtual bool AcquireInstanceLock(const std::string& dataDir);
     // Sizes the window so that its drawing area is w by h pixels, and shows it.
     virtual void ShowWindow(int w, int h) = 0;
@@ -145,6 +150,11 @@ class Platform : public SoundServices {
     // close request (RequestClose) rather than answering it.
     virtual void TakeEvents(int maxBlockMs) = 0;
 
+    // Runs before every reading of the key state, so that an implementation
+    // whose input arrives on a schedule (the runner's script) can bring the
+    // keys up to the present moment first.
+    virtual void BeforeKeyRead() {}
+
     // Key transitions and close requests reported by the implementation's
     // event source.
     void KeyPressed(int keyCode);
@@ -159,6 +169,9 @@ class Platform : public SoundServices {
     // The sound paths: an implementation opens them with its window and closes
     // them before it lets go of SDL.
     SoundSystem& Sound() { return *sound_; }
+    // The text renderer the window prints with, for what an implementation
+    // draws itself (its message boxes).
+    TextRenderer& Text() { return text_; }
 
   private:
     void Print(std::string_view utf8, bool lineForm);

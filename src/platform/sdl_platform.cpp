@@ -28,10 +28,14 @@ int KeyCodeOf(SDL_Keycode sym) {
     return -1;
 }
 
-std::string WithLineBreaks(std::string text) {
-    for (char& c : text)
-        if (c == '\r') c = '\n';
-    return text;
+// The video drivers whose windows a player sees. SDL's others (dummy,
+// offscreen, evdev) draw into memory.
+bool ShowsWindows(const char* driver) {
+    if (!driver) return false;
+    for (const char* seen :
+         {"x11", "wayland", "kmsdrm", "kmsdrm_legacy", "rpi", "vivante", "directfb"})
+        if (SDL_strcasecmp(driver, seen) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -82,6 +86,17 @@ void SdlPlatform::ShowWindow(int w, int h) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
     }
+    // Without a display SDL falls back to a driver that draws into memory: the
+    // game would run unseen, holding the lock that keeps the next start out.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!ShowsWindows(driver)) {
+        std::fprintf(stderr,
+                     "korvanthe: cannot open a window: SDL's video driver \"%s\" shows nothing "
+                     "(is DISPLAY or WAYLAND_DISPLAY set?)\n",
+                     driver ? driver : "");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw GameExit{1};
+    }
     // Without this SDL presents through an OpenGL renderer, which loads the
     // whole software GL stack (tens of megabytes) to copy a 320x320 picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -130,6 +145,12 @@ void SdlPlatform::Refresh() {
 }
 
 void SdlPlatform::TakeEvent(const SDL_Event& e) {
+    // A message box's window may have gone by the time its last events
+    // arrive: they are not the game's. A key let go anywhere still counts.
+    const Uint32 gameId = SDL_GetWindowID(window_);
+    if ((e.type == SDL_WINDOWEVENT && e.window.windowID != gameId) ||
+        (e.type == SDL_KEYDOWN && e.key.windowID != 0 && e.key.windowID != gameId))
+        return;
     switch (e.type) {
         case SDL_QUIT:
             RequestClose();
@@ -213,16 +234,6 @@ void SdlPlatform::TakeEvents(int maxBlockMs) {
     if (presentedVersion_ != WindowVersion()) Present();
     PollInput(maxBlockMs);
     if (exposed_ || presentedVersion_ != WindowVersion()) Present();
-}
-
-void SdlPlatform::MessageBox(const std::string& text, const std::string& caption,
-                             MessageIcon icon) {
-    Uint32 flags = icon == MessageIcon::Error         ? SDL_MESSAGEBOX_ERROR
-                   : icon == MessageIcon::Exclamation ? SDL_MESSAGEBOX_WARNING
-                                                      : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), WithLineBreaks(text).c_str(), window_) !=
-        0)
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), WithLineBreaks(text).c_str());
 }
 
 }  // namespace korv

@@ -25,6 +25,11 @@ class SdlPlatform : public Platform {
     void SetCaption(const std::string& text) override;
     std::string Caption() const override { return caption_; }
     void Refresh() override;
+    // Draws the box itself (gfx/message_box.h) in a small modal window,
+    // centred on the game's, until Enter, Space, Escape, a click on OK or on
+    // its close box. The game's window is repainted meanwhile; a close
+    // request or a quit signal closes the box and is answered at the next
+    // pump. Every message also goes to standard error.
     void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
 
   protected:

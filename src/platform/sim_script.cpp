@@ -12,6 +12,9 @@ namespace korv {
 namespace {
 
 constexpr int64_t kTapLengthMs = 40;
+// Far beyond any run, and far enough below the end of the 64-bit range that
+// a tap's release, the quiet limit and the runner's own sums cannot overflow.
+constexpr int64_t kLatestMs = int64_t{1} << 62;
 
 int KeyCodeOf(const std::string& name) {
     if (name == "esc") return kKeyEscape;
@@ -46,7 +49,12 @@ std::vector<ScriptEvent> ParseScript(std::istream& in) {
         const bool relative = at[0] == '+';
         if (!ParseNumber(relative ? std::string_view(at).substr(1) : std::string_view(at), time))
             fail("bad time '" + at + "'");
-        if (relative) time += previous;
+        if (relative) {
+            if (time > kLatestMs - previous) fail("time '" + at + "' lies too far ahead");
+            time += previous;
+        } else if (time > kLatestMs) {
+            fail("time '" + at + "' lies too far ahead");
+        }
         previous = time;
         if (verb == "close") {
             if (!key.empty()) fail("close takes no key");

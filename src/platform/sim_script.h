@@ -5,8 +5,9 @@
 //   AT tap KEY      down at AT, up 40 ms later
 //   AT close        a close request on the window
 //
-// AT is milliseconds from start, or +N after the previous line's time. KEY is
-// one of z x c v b esc. Blank lines and lines starting with # are ignored.
+// AT is milliseconds from start, or +N after the previous line's time, at
+// most 2^62. KEY is one of z x c v b esc. Blank lines and lines starting with
+// # are ignored.
 #pragma once
 
 #include <cstdint>

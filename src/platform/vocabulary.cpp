@@ -38,7 +38,11 @@ void WaitKeysReleased(Platform& p, std::initializer_list<int> keyCodes) {
         bool anyDown = false;
         for (int code : keyCodes) anyDown = p.AsyncKeyState(code) || anyDown;
         if (!anyDown) return;
-        p.PumpEvents(kIdleSliceMs);
+        // A key that read down only for a press that has come and gone is up
+        // already: look again at once. Only a key really held is waited for.
+        bool anyHeld = false;
+        for (int code : keyCodes) anyHeld = anyHeld || p.KeyHeld(code);
+        p.PumpEvents(anyHeld ? kIdleSliceMs : 0);
     }
 }
 

@@ -199,6 +199,9 @@ void PlayLoop(Game& g) {
         if (untilNextStep > 0) p.PollInput(std::min<int32_t>(1, untilNextStep));
     }
 
+    // The frame is where an empty gauge is noticed, but the miss that empties
+    // it may come in the pass after the last frame; that stage is failed too.
+    if (s.AbortState == kAbortRunning && s.Gauge == 0) s.AbortState = kAbortFailed;
     if (s.AbortState == kAbortRunning) {
         ShowResult(g);
         return;

@@ -54,6 +54,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_io.h"
 #include "game/chart_buffers.h"
 
 namespace korv {
@@ -66,8 +67,7 @@ constexpr size_t kMaxScrambledLine = 32767;
 // The most plain bytes one scrambled line can carry: key, data, checksum.
 constexpr size_t kMaxScrambledBytes = (kMaxScrambledLine - 4) / 2;
 // A chart file is read whole; one larger than this is refused as unreadable.
-// Even a chart of 2001 steps with every tempo pair takes well under 100 kB.
-constexpr size_t kMaxChartFileBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxChartFileBytes = file_caps::kChart;
 
 // --- Characters and fields ---------------------------------------------------
 

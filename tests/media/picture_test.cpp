@@ -8,12 +8,13 @@
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which needs FILE
 #include <fstream>
-#include <iterator>
 
+#include "files/file_io.h"
 #include "gfx/picture_decoder.h"
 #include "gfx/picture_writer.h"
 #include "platform/headless_platform.h"
 #include "support/build_paths.h"
+#include "support/crafted_pictures.h"
 #include "support/temp_folder.h"
 #include "support/transcript.h"
 
@@ -308,9 +309,8 @@ TEST(PlatformLoader, DamagedJpegFilesLoadOrFailCleanly) {
         EXPECT_EQ(cut.errorNumber, kErrInvalidPicture);
     }
     // The CMYK file cut short, and cut into its header.
-    std::ifstream in(TestData("jpeg/jpg-cmyk-1.jpg"), std::ios::binary);
-    const std::vector<uint8_t> cmyk((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> cmyk = TestDataBytes("jpeg/jpg-cmyk-1.jpg");
+    ASSERT_GT(cmyk.size(), 40u);
     for (size_t keep : {cmyk.size() / 2, size_t{40}}) {
         SCOPED_TRACE(keep);
         const std::vector<uint8_t> part(cmyk.begin(), cmyk.begin() + keep);
@@ -375,6 +375,94 @@ TEST(PlatformLoader, LeavesPngFilesToLoadPngAndKeepsTheSurfaceOnFailure) {
         EXPECT_FALSE(r.description.empty());
         EXPECT_EQ(s.p.surface(SurfaceId::PicBG).At(10, 10), before);
     }
+}
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// A header may claim any size; a decoder that believes it asks for memory by
+// the gigabyte. Above 4096 pixels on a side a picture is refused unread.
+TEST(PictureCaps, AHeaderClaimingMoreThan4096OnASideIsAnUnreadablePicture) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* claim;
+    } cases[] = {
+        {"cmyk-30000.jpg", Bytes(JpegClaiming(30000, 30000, true)), "30000x30000"},
+        {"rgb-8000.jpg", Bytes(JpegClaiming(8000, 8000, false)), "8000x8000"},
+        {"wide-4097.jpg", Bytes(JpegClaiming(4097, 8, false)), "4097x8"},
+        {"tall-4097.jpg", Bytes(JpegClaiming(8, 4097, true)), "8x4097"},
+        // The image inside the GIF, not only its screen, decides what is allocated.
+        {"image-5000.gif", Patched(Patched(kFourGif, 0x43, 5000, 2), 0x45, 5000, 2), "5000x5000"},
+        {"screen-5000.gif", Patched(kFourGif, 6, 5000, 2), "5000x2"},
+        {"wide-100000.bmp", Patched(kFourBmp, 18, 100000, 4), "100000x2"},
+        {"top-down-5000.bmp", Patched(kFourBmp, 22, static_cast<uint32_t>(-5000), 4), "2x5000"},
+        {"wide-5000.ico", Patched(kFourIco, 0x1A, 5000, 4), "5000x2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s;
+        ASSERT_TRUE(s.p.LoadPicture(SurfaceId::PicBG, TestData("jpeg/testorig.jpg").string()).ok);
+        const uint32_t before = s.p.surface(SurfaceId::PicBG).At(10, 10);
+        const PictureLoadResult r = s.p.LoadPicture(SurfaceId::PicBG, Written(c.name, c.bytes));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errorNumber, kErrInvalidPicture);
+        EXPECT_NE(r.description.find(std::string(c.claim) + " pixels, more than 4096 on a side"),
+                  std::string::npos)
+            << r.description;
+        EXPECT_EQ(s.p.surface(SurfaceId::PicBG).At(10, 10), before) << "the surface is kept";
+    }
+}
+
+TEST(PictureCaps, APngClaimingMoreThan4096OnASideLoadsAsNothing) {
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{100000, 1}, {1, 4097}, {5000, 5000}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        Screen s;
+        const std::string path = Written("claims.png", Bytes(PngClaiming(w, h)));
+        DecodedPicture picture;
+        int number = 0;
+        std::string why;
+        EXPECT_FALSE(DecodePicture(path, PictureKind::Png, kBlack, picture, number, why));
+        EXPECT_EQ(number, kErrInvalidPicture);
+        EXPECT_NE(why.find("more than 4096 on a side"), std::string::npos)
+            << "refused from its header, not after a decoder tried: " << why;
+        EXPECT_TRUE(picture.pixels.empty());
+        ASSERT_TRUE(s.p.LoadPng(SurfaceId::PicBG, TestData("png/basn2c08.png").string()));
+        EXPECT_FALSE(s.p.LoadPng(SurfaceId::PicBG, path));
+        EXPECT_EQ(s.p.surface(SurfaceId::PicBG).At(0, 0), kBlack.Pixel()) << "cleared, as ever";
+    }
+}
+
+TEST(PictureCaps, ExactlyFourThousandAndNinetySixOnASideStillLoads) {
+    Screen s;
+    const PictureLoadResult jpeg =
+        s.p.LoadPicture(SurfaceId::PicMain, Written("4096.jpg", Bytes(Jpeg(4096, 2))));
+    ASSERT_TRUE(jpeg.ok) << jpeg.description;
+    EXPECT_EQ(s.p.surface(SurfaceId::PicMain).width(), 4096);
+    const std::string png = (Scratch() / "4096.png").string();
+    ASSERT_TRUE(SaveSurfacePng(Surface(2, 4096, kYellow), png));
+    ASSERT_TRUE(s.p.LoadPng(SurfaceId::PicBG, png));
+    EXPECT_EQ(s.p.surface(SurfaceId::PicBG).height(), 4096);
+    EXPECT_EQ(s.p.surface(SurfaceId::PicBG).At(1, 4095), kYellow.Pixel());
+}
+
+TEST(PictureCaps, AFileAboveTheSizeCapIsRefusedUnread) {
+    const std::string path = (Scratch() / "huge.bmp").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kFourBmp.data()), kFourBmp.size());
+    // Sparse: the file claims its size without taking the disk.
+    fs::resize_file(path, file_caps::kPicture + 1);
+    Screen s;
+    const PictureLoadResult r = s.p.LoadPicture(SurfaceId::PicBG, path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorNumber, kErrInvalidPicture);
+    EXPECT_NE(r.description.find("larger than"), std::string::npos) << r.description;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/main_flow.h"
+#include "files/file_io.h"
 #include "game/game.h"
 #include "media/mci.h"
 #include "media/midi_player.h"
@@ -161,6 +162,24 @@ TEST(PlayMidi, OnlyFilesLaidOutInChunksOpen) {
         PlayMidi(*q.p, file.string());
         EXPECT_EQ(q.p->Midi().open(), c.opens);
         EXPECT_EQ(q.p->Mci().openName(), c.opens ? "midifile" : "");
+    }
+}
+
+TEST(PlayMidi, AFileAboveTheSizeCapOpensNothing) {
+    const Bytes song = Cat({Header(1), Chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00})});
+    const TempFolder folder("midi");
+    const fs::path file = folder.path() / "long.mid";
+    // Zeros after the track, sparse on the disk: harmless bytes, only many.
+    for (const auto& [size, opens] :
+         {std::pair{file_caps::kMidi, true}, {file_caps::kMidi + 1, false}}) {
+        SCOPED_TRACE(size);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(song.data()),
+                   static_cast<std::streamsize>(song.size()));
+        fs::resize_file(file, size);
+        Quiet q;
+        PlayMidi(*q.p, file.string());
+        EXPECT_EQ(q.p->Midi().open(), opens);
     }
 }
 

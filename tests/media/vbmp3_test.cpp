@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "files/file_io.h"
 #include "media/audio_device.h"
 #include "support/build_paths.h"
 #include "support/temp_folder.h"
@@ -50,7 +51,10 @@ TEST(Vbmp3, OpenFailuresGiveZeroAndTheirNumber) {
         {"a MIDI file", TestData("midi/music21-test06.mid"), kMp3NotMpegAudio},
         {"a PNG picture", TestData("png/basn3p08.png"), kMp3NotMpegAudio},
         {"text named .mp3", Scratch("words.mp3", std::string(5000, 'x')), kMp3NotMpegAudio},
+        {"a file above the size cap", Scratch("huge.mp3", ""), kMp3FileUnreadable},
     };
+    // Sparse: the size without the disk space.
+    fs::resize_file(cases.back().path, file_caps::kMp3 + 1);
     // Permissions do not hold back the superuser, who may run the tests.
     if (geteuid() != 0) {
         const fs::path locked = Scratch("locked.mp3", "ID3");

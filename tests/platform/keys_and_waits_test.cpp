@@ -43,6 +43,58 @@ TEST(GameKeys, PressLatchedPerKeyNotShared) {
     EXPECT_FALSE(p.AsyncKeyState(kKeyEscape));
 }
 
+TEST(GameKeys, HeldIsReadWithoutSpendingTheLatch) {
+    std::ostringstream log;
+    TestPlatform p(Options({{1, Kind::Down, 'Z'}, {2, Kind::Up, 'Z'}, {3, Kind::Down, 'X'}}), log);
+    p.Advance(5);
+    EXPECT_FALSE(p.KeyHeld('Z'));
+    EXPECT_TRUE(p.KeyHeld('X'));
+    EXPECT_TRUE(p.AsyncKeyState('Z')) << "the press is still latched";
+    EXPECT_FALSE(p.AsyncKeyState('Z'));
+}
+
+TEST(GameKeys, EventsDueByNowAreTakenBeforeAKeyIsRead) {
+    std::ostringstream log;
+    // Nothing has waited yet: the key read alone must see the press at 0.
+    TestPlatform p(Options({{0, Kind::Down, 'C'}, {7, Kind::Up, 'C'}}), log);
+    EXPECT_TRUE(p.KeyHeld('C'));
+    EXPECT_TRUE(p.AsyncKeyState('C'));
+    EXPECT_EQ(p.Now(), 0);
+}
+
+TEST(ReleaseWait, EndsAsSoonAsNoWatchedKeyIsHeld) {
+    const struct {
+        const char* name;
+        std::vector<ScriptEvent> script;
+        int64_t ends;
+        int maxPumps;
+    } cases[] = {
+        {"nothing down", {}, 10, 0},
+        {"pressed and released before the wait", {{2, Kind::Down, 'Z'}, {3, Kind::Up, 'Z'}}, 10, 1},
+        {"two keys pressed and released before the wait",
+         {{2, Kind::Down, 'Z'},
+          {3, Kind::Up, 'Z'},
+          {4, Kind::Down, kKeyEscape},
+          {5, Kind::Up, kKeyEscape}},
+         10,
+         1},
+        {"held until 700", {{2, Kind::Down, 'Z'}, {700, Kind::Up, 'Z'}}, 700, 3},
+        {"a tap of another key while held",
+         {{2, Kind::Down, 'Z'}, {300, Kind::Down, 'X'}, {340, Kind::Up, 'X'}, {900, Kind::Up, 'Z'}},
+         900,
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream log;
+        TestPlatform p(Options(c.script), log);
+        p.Advance(10);
+        WaitKeysReleased(p, {'Z', kKeyEscape});
+        EXPECT_EQ(p.Now(), c.ends);
+        EXPECT_LE(p.pumpCount(), c.maxPumps);
+    }
+}
+
 TEST(MenuKeys, OneOfBackAndForwardMovesAndBothAreAlwaysRead) {
     const struct {
         const char* name;
@@ -156,6 +208,32 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
     EXPECT_FALSE(second.AcquireInstanceLock(dataDir));
     first.reset();
     EXPECT_TRUE(second.AcquireInstanceLock(dataDir)) << "the lock goes with its holder";
+}
+
+TEST(InstanceLock, ALockThatCannotBeTakenIsReportedAndTheGameGoesOn) {
+    const test::TempFolder dir("lock");
+    const std::filesystem::path elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directory(dir.path() / "data");
+    std::filesystem::create_symlink(elsewhere, dir.path() / "data" / ".korvanthe.lock");
+    const struct {
+        const char* name;
+        std::string dataDir;
+    } cases[] = {
+        {"a symbolic link in the lock's place", (dir.path() / "data").string() + "/"},
+        {"no folder to make it in", (dir.path() / "missing").string() + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream log;
+        HeadlessPlatform p(Options(), log);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(p.AcquireInstanceLock(c.dataDir));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("korvanthe: cannot take the lock " + c.dataDir + ".korvanthe.lock"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "the link was followed";
 }
 
 }  // namespace

@@ -46,5 +46,36 @@ TEST(SimScript, RejectsMalformedLinesNamingTheLine) {
     }
 }
 
+TEST(SimScript, RefusesTimesNearTheEndOfTheRangeNamingTheLine) {
+    const struct {
+        const char* script;
+        int line;
+    } cases[] = {
+        {"9223372036854775807 tap z\n", 1},
+        {"9223372036854775800 down z\n", 1},
+        {"0 down z\n9223372036854775807 up z\n", 2},
+        {"4611686018427387904 down z\n+1 up z\n", 2},
+        {"100 down z\n+9223372036854775800 up z\n", 2},
+        {"1 tap z\n+4611686018427387904 close\n", 2},
+        {"99999999999999999999 tap z\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::istringstream in(c.script);
+        try {
+            ParseScript(in);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    std::istringstream latest("4611686018427387903 tap z\n");
+    const auto events = ParseScript(latest);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].at, 4611686018427387903 + 40);
+}
+
 }  // namespace
 }  // namespace korv

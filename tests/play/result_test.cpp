@@ -7,7 +7,7 @@
 #include "game/number_text.h"
 #include "play/result_screens.h"
 #include "songs/song_table.h"
-#include "support/build_paths.h"
+#include "support/app_folder.h"
 #include "support/test_platform.h"
 #include "support/transcript.h"
 
@@ -62,27 +62,30 @@ TEST(StageResultText, Forms) {
 }
 
 // The result screen on a prepared stage: the new-record colours compare with
-// the records from before the screen, which the screen then updates.
+// the records from before the screen, which the screen then updates. The
+// stage plays a copy of the game's folder: the build's own may be rewritten
+// by a build running beside the tests.
 class ResultScreen : public ::testing::Test {
   protected:
-    ResultScreen() : p_(Options(), log_), g_(p_) {
+    ResultScreen() : p_(Options(app_), log_), g_(p_) {
         g_.LaneKeys = "ZXCVB";
-        g_.DataDir = (test::BinDir() / "data").string() + "/";
+        g_.DataDir = app_.data().string() + "/";
         BuildRankLetters(g_.songs);
         InitSongTable(g_.songs);
         InitRecords(g_.songs);
         g_.flow.SelectedSong = 3;
         g_.chart.NoteCount = 100;
     }
-    static HeadlessOptions Options() {
+    static HeadlessOptions Options(const test::AppFolder& app) {
         HeadlessOptions o = TestOptions();
-        o.appDir = test::BinDir().string();
+        o.appDir = app.path().string();
         return o;
     }
     std::string Printed(int x, int y) {
         return Transcript(log_.str())
             .LastAfter("print " + std::to_string(x) + " " + std::to_string(y) + " ");
     }
+    const test::AppFolder app_;
     std::ostringstream log_;
     TestPlatform p_;
     Game g_;

@@ -11,8 +11,10 @@
 #include "app/program.h"
 #include "game/game.h"
 #include "support/app_folder.h"
+#include "support/crafted_pictures.h"
 #include "support/golden.h"
 #include "support/sim_run.h"
+#include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace korv::test {
@@ -149,6 +151,113 @@ TEST(Stage, EmptiedGaugeFailsTheStage) {
     EXPECT_EQ(run.lines.back(), std::to_string(lastFrame + 1 + 1000 + 9 * 150 + 2000) + " exit 0");
 }
 
+// The miss that empties the gauge may come in the pass after the last frame:
+// no frame is drawn with the empty gauge then, and the stage still fails.
+TEST(Stage, AGaugeEmptiedInTheLastPassFailsTheStage) {
+    const AppFolder folder;
+    const fs::path& app = folder.path();
+    const struct {
+        const char* notes;
+        const char* why;
+        int64_t loopEndAfterLastMiss;
+    } cases[] = {
+        {".ZXC..", "the third miss comes in the pass after the last frame", 1},
+        {".ZXC...", "the frame after the third miss shows the empty gauge", 125 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteChart(app, "f.txt", "", "", "", std::string("0,120\r\n") + c.notes + "\r\n");
+        const SimRun run = RunSim(app, "", {"--play", "f.txt", "--until", "60000"});
+        ASSERT_EQ(run.Lines("miss").size(), 3u) << run.Text();
+        const auto results = run.Lines("result");
+        ASSERT_EQ(results.size(), 1u) << run.Text();
+        EXPECT_EQ(results[0].substr(results[0].find(' ')), " result -10");
+        const int64_t loopEnd = TimeOf(run.Lines("miss").back()) + c.loopEndAfterLastMiss;
+        EXPECT_TRUE(run.Has(std::to_string(loopEnd) + " mci stop midifile "))
+            << "the music stops as the loop ends\n"
+            << run.Text();
+        EXPECT_EQ(TimeOf(results[0]), loopEnd + 1000) << "the failure screen after 1000 ms";
+        EXPECT_TRUE(run.Has(std::to_string(loopEnd + 1000) + " print 100 140 20 FFFF00 F"));
+    }
+}
+
+// Step 0 begins 980 ms of "Are You Ready?" and 2500 ms of pause after the
+// release waits end.
+constexpr int64_t kReleaseToFirstStep = 14 * 70 + 2500;
+
+TEST(Stage, KeysHeldWhenTheStageBeginsDelayEverythingUntilReleased) {
+    const AppFolder folder;
+    const fs::path& app = folder.path();
+    WriteChart(app, "h.txt", "", "", "", "0,120\r\n..Z..\r\n");
+    const struct {
+        const char* name;
+        const char* script;
+        int64_t lastRelease;
+    } cases[] = {
+        {"nothing held", "", 0},
+        {"Z", "0 down z\n5000 up z\n", 5000},
+        {"Escape", "0 down esc\n5000 up esc\n", 5000},
+        {"X", "0 down x\n5000 up x\n", 5000},
+        {"C", "0 down c\n5000 up c\n", 5000},
+        {"V", "0 down v\n5000 up v\n", 5000},
+        {"B", "0 down b\n5000 up b\n", 5000},
+        {"Z, Escape and C released in the order of the waits",
+         "0 down c\n0 down z\n0 down esc\n2000 up z\n3000 up esc\n6000 up c\n", 6000},
+        {"B released before Z, whose wait comes first",
+         "0 down b\n0 down z\n1000 up b\n4000 up z\n", 4000},
+        {"Escape released last, after the lane keys",
+         "0 down esc\n0 down v\n0 down x\n1500 up v\n2500 up x\n3500 up esc\n", 3500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimRun run = RunSim(app, c.script, {"--play", "h.txt", "--until", "30000"});
+        const auto steps = run.Lines("step");
+        ASSERT_FALSE(steps.empty()) << run.Text();
+        EXPECT_EQ(TimeOf(steps[0]), c.lastRelease + kReleaseToFirstStep);
+        EXPECT_TRUE(run.Has(std::to_string(c.lastRelease) + " print 70 170 18 FFFF00 A"))
+            << "the typing starts as the last key goes up\n"
+            << run.Text().substr(0, 2000);
+    }
+}
+
+// A key pressed and released since it was last read reads down once (the
+// latch); a release wait must then look again at once, not sleep until the
+// next key event.
+TEST(Stage, AKeyPressedAndReleasedBeforeAReleaseWaitDoesNotStallIt) {
+    const AppFolder folder;
+    const fs::path& app = folder.path();
+    WriteChart(app, "s.txt", "", "", "", "0,120\r\n..Z..\r\n");
+    const struct {
+        const char* name;
+        const char* script;
+    } starts[] = {
+        {"Escape", "0 down esc\n0 up esc\n"},
+        {"B", "0 down b\n0 up b\n"},
+        {"X", "0 down x\n0 up x\n"},
+        {"Escape, B and X", "0 down esc\n0 up esc\n0 down b\n0 up b\n0 down x\n0 up x\n"},
+    };
+    for (const auto& c : starts) {
+        SCOPED_TRACE(std::string("at the stage start: ") + c.name);
+        const SimRun run = RunSim(app, c.script, {"--play", "s.txt", "--until", "30000"});
+        const auto steps = run.Lines("step");
+        ASSERT_FALSE(steps.empty()) << run.Text();
+        EXPECT_EQ(TimeOf(steps[0]), kReleaseToFirstStep);
+    }
+
+    SCOPED_TRACE("at the result screen: Z tapped during play, after the last note");
+    const SimRun quiet = RunSim(app, "", {"--play", "s.txt", "--until", "30000"});
+    const SimRun tapped = RunSim(app, "4500 tap z\n", {"--play", "s.txt", "--until", "30000"});
+    for (const SimRun* run : {&quiet, &tapped}) {
+        const auto results = run->Lines("result");
+        ASSERT_EQ(results.size(), 1u) << run->Text();
+        const int64_t resultAt = TimeOf(results[0]);
+        EXPECT_EQ(resultAt, 3480 + 125 * 5 + 1 + 1000);
+        EXPECT_TRUE(run->Has(std::to_string(resultAt) + " fill 0 0 320 320 000000"))
+            << "the screen is drawn as soon as Z is up\n"
+            << run->Text();
+    }
+}
+
 TEST(Stage, EscapeQuitsFreePlayOnlyAndLeavesNoResult) {
     const AppFolder folder;
     const fs::path& app = folder.path();
@@ -241,14 +350,27 @@ TEST(Stage, MissingPicturesAreWarnedAboutAndPlayGoesOn) {
 TEST(Stage, UnreadableBackgroundEndsTheProgramWithItsError) {
     const AppFolder folder;
     const fs::path& app = folder.path();
-    std::ofstream(app / "data" / "broken.jpg") << "garbage";
-    WriteChart(app, "b.txt", "", "broken.jpg", "", "0,120\r\n..ZX\r\n");
-    const SimRun run = RunSim(app, "", {"--play", "b.txt", "--until", "60000"});
-    const auto boxes = run.Lines("msgbox");
-    ASSERT_EQ(boxes.size(), 1u) << run.Text();
-    EXPECT_NE(boxes[0].find(" msgbox エラー481|"), std::string::npos) << boxes[0];
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.Lines("step").empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"garbage.jpg", "garbage", ""},
+        {"huge.jpg", JpegClaiming(30000, 30000, true), "30000x30000 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(app / "data" / c.name, c.bytes);
+        WriteChart(app, "b.txt", "", c.name, "", "0,120\r\n..ZX\r\n");
+        const SimRun run = RunSim(app, "", {"--play", "b.txt", "--until", "60000"});
+        const auto boxes = run.Lines("msgbox");
+        ASSERT_EQ(boxes.size(), 1u) << run.Text();
+        EXPECT_NE(boxes[0].find(" msgbox エラー481|ピクチャが不正です。"), std::string::npos)
+            << boxes[0];
+        EXPECT_NE(boxes[0].find(c.why), std::string::npos) << boxes[0];
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.Lines("step").empty());
+    }
 }
 
 fs::path Golden(const std::string& name) {

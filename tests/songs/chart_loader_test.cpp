@@ -377,6 +377,11 @@ std::vector<RefusalCase> RefusalCases() {
         {"a folder in place of the file", "folder.txt", "ファイルを読み取れません。", "", false,
          true,
          [](const fs::path&, const fs::path& data) { fs::create_directory(data / "folder.txt"); }},
+        {"a file larger than any chart", "huge.txt", "ファイルを読み取れません。", "", false, true,
+         [](const fs::path&, const fs::path& data) {
+             WriteBytes(data / "huge.txt", "T,m.mid,,,\r\n0,120\r\nZ\r\n");
+             fs::resize_file(data / "huge.txt", file_caps::kChart + 1);
+         }},
         {"fewer than five header fields", "short.txt",
          "ヘッダーの5項目(タイトル、曲、背景画像、オブジェクト画像、予備)がそろっていません("
          "4項目しかありません)。",

@@ -1,6 +1,11 @@
 #include "support/build_paths.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace korv::test {
 
@@ -15,15 +20,32 @@ fs::path SimProgram() {
 }
 
 fs::path TestData(const std::string& relative) {
-    return fs::path(KORVANTHE_TESTDATA) / relative;
+    const char* chosen = std::getenv("KORVANTHE_TESTDATA");
+    return fs::path(chosen && *chosen ? chosen : KORVANTHE_TESTDATA) / relative;
 }
 
 std::vector<fs::path> TestFiles(const std::string& folder, const std::string& ext) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(TestData(folder)))
-        if (entry.path().extension() == ext) files.push_back(entry.path());
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(TestData(folder), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ext) files.push_back(it->path());
+    if (ec)
+        ADD_FAILURE() << "the shared test files are not in " << TestData(folder) << ": "
+                      << ec.message();
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<uint8_t> TestDataBytes(const std::string& relative) {
+    const fs::path path = TestData(relative);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "the shared test file " << path << " cannot be read";
+        return {};
+    }
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 fs::path KeepForReview(const fs::path& file, const std::string& name) {

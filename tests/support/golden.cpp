@@ -16,8 +16,11 @@ void ExpectSameAsGolden(const fs::path& shot, const fs::path& golden) {
     std::string why;
     ASSERT_TRUE(DecodePicture(shot.string(), PictureKind::Png, kBlack, actual, number, why))
         << shot << ": " << why;
-    ASSERT_TRUE(DecodePicture(golden.string(), PictureKind::Png, kBlack, expected, number, why))
-        << golden << ": " << why;
+    if (!DecodePicture(golden.string(), PictureKind::Png, kBlack, expected, number, why)) {
+        ADD_FAILURE() << golden << ": " << why << "; the new picture is "
+                      << KeepForReview(shot, "new-" + golden.filename().string());
+        return;
+    }
     ASSERT_EQ(actual.width, expected.width);
     ASSERT_EQ(actual.height, expected.height);
     int differ = 0;

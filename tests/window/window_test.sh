@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The real game in a real X window, on an Xvfb of its own: it starts, shows
-# the title menu exactly as the headless runner draws it, answers a key, a
-# second copy ends at once without a window, and a close request ends the
-# first with exit code 0. Screenshots are kept in ARTIFACTS.
+# The real game in a real X window, on an Xvfb of its own: without a display
+# it refuses to start; with one it starts, shows the title menu exactly as the
+# headless runner draws it, answers a key, a second copy ends at once without
+# a window, and a close request ends the first with exit code 0. A broken
+# backdrop shows the game's own message box, which a key closes. Screenshots
+# are kept in ARTIFACTS.
 #
 # usage: window_test.sh BIN_DIR ARTIFACTS CLOSER GOLDEN_DIR
 set -euo pipefail
@@ -28,6 +30,17 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
+
+# Without a display the game refuses to run unseen: a message, code 1, and
+# the lock goes with it, so the start below is not taken for a second copy.
+for driver in "" offscreen dummy; do
+  rc=0
+  env -u DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} timeout 10 "$work/korvanthe" \
+    2>"$work/no-display.log" || rc=$?
+  [[ $rc == 1 ]] || fail "without a display (driver '${driver}') the game ended with code $rc"
+  grep -q '^korvanthe: cannot open a window: ' "$work/no-display.log" ||
+    fail "without a display (driver '${driver}') no message: $(cat "$work/no-display.log")"
+done
 
 "$work/korvanthe" 2>"$work/game.log" &
 game_pid=$!
@@ -70,4 +83,51 @@ timeout 10 tail --pid="$game_pid" -f /dev/null || fail "the game did not end aft
 wait "$game_pid" || rc=$?
 game_pid=
 [[ $rc == 0 ]] || fail "the game ended with code $rc after a close request: $(cat "$work/game.log")"
+# A backdrop that cannot be read ends the game with an error in a message box
+# the game draws itself: it shows, its text goes to standard error, and a key
+# sent through XTEST (as a keyboard would) closes it; the game then ends with
+# code 1. A quit signal or a close request of the game's window while the
+# box is open ends the game too.
+broken=$work/broken
+mkdir -p "$broken"
+cp -r "$bin/korvanthe" "$bin/data" "$bin/wav" "$broken/"
+echo "not a picture" >"$broken/data/bg08.jpg"
+start_broken() {
+  "$broken/korvanthe" 2>"$work/box.log" &
+  game_pid=$!
+}
+box_window() {  # prints the message box's window once it shows
+  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\.$' | head -n1
+}
+ends_with() {  # CODE HOW: the game ends soon, with CODE
+  local rc=0
+  timeout 10 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after $2"
+  wait "$game_pid" || rc=$?
+  game_pid=
+  [[ $rc == "$1" ]] || fail "the game ended with code $rc after $2, not $1: $(cat "$work/box.log")"
+}
+
+start_broken
+box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
+sleep 0.5
+import -window "$box" "$artifacts/window-message-box.png"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+(( WIDTH >= 220 && HEIGHT >= 100 )) || fail "the message box is ${WIDTH}x$HEIGHT"
+grep -q "^korvanthe: Lumo Korvanthe Q.D.R.: 実行時エラー '481':$" "$work/box.log" ||
+  fail "the message is not on standard error: $(cat "$work/box.log")"
+grep -q "ピクチャが不正です。 ($broken/data/bg08.jpg" "$work/box.log" ||
+  fail "standard error does not name the picture: $(cat "$work/box.log")"
+xdotool key Return
+ends_with 1 "Enter on its message box"
+
+start_broken
+box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
+kill -TERM "$game_pid"
+ends_with 1 "a quit signal while its message box was open"
+
+start_broken
+box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
+"$closer" "$(xdotool search --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1)"
+ends_with 1 "a close request while its message box was open"
+
 echo "window test passed; screenshots in $artifacts"
