@@ -4,16 +4,27 @@
 # own (the game refuses to run without a display), keys sent with XTEST, and
 # Scabo's MIDI music playing through the synthesiser meanwhile.
 #
-# usage: bench/run_stage_figures.sh [BUILD_DIR] [--hog] [--runs N]
-#   --hog     a busy loop pinned to the last core runs for the whole stage
-#   --runs N  plays the stage N times in a row (one line of figures each)
+# usage: bench/run_stage_figures.sh [BUILD_DIR] [OPTION...]
+#   --hog              a busy loop pinned to the last core runs meanwhile
+#   --runs N           plays the stage N times in a row (figures for each)
+#   --normal-priority  the stage does not ask to run time-critical
+#   --realtime         the whole game under SCHED_RR (chrt; needs the right
+#                      to it), what a realtime grant would give
+#   --server-nice N    the X server at nice N (below 0 needs the right to it)
 set -euo pipefail
-build=build hog=0 runs=1
+build=build hog=0 runs=1 flags=() game=() server=()
+usage() {
+  echo "usage: $0 [BUILD_DIR] [--hog] [--runs N] [--normal-priority] [--realtime] [--server-nice N]" >&2
+  exit 2
+}
 while (($#)); do
   case $1 in
     --hog) hog=1 ;;
-    --runs) runs=$2; shift ;;
-    -*) echo "usage: $0 [BUILD_DIR] [--hog] [--runs N]" >&2; exit 2 ;;
+    --runs) (($# > 1)) || usage; runs=$2; shift ;;
+    --normal-priority) flags+=("$1") ;;
+    --realtime) game=(chrt --rr 10) ;;
+    --server-nice) (($# > 1)) || usage; server=(nice -n "$2"); shift ;;
+    -*) usage ;;
     *) build=$1 ;;
   esac
   shift
@@ -24,7 +35,7 @@ xvfb= busy=
 trap 'kill $busy $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$bin/korv_stage_figures" "$bin/data" "$bin/wav" "$work/"
 { printf 'Figures\r\nscb.mid\r\nbg08.jpg\r\n\r\n-\r\n0,200\r\n'; printf 'Z%.0s' $(seq 400); printf '\r\n'; } > "$work/data/stage.txt"
-Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
+"${server[@]}" Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 if ((hog)); then
@@ -34,5 +45,7 @@ if ((hog)); then
   echo "a busy loop on core $last"
 fi
 for _ in $(seq "$runs"); do
-  DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy "$work/korv_stage_figures" stage.txt
+  echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy "${game[@]}" "$work/korv_stage_figures" \
+    "${flags[@]}" stage.txt
 done
