@@ -8,11 +8,11 @@
 #   --hog              a busy loop pinned to the last core runs meanwhile
 #   --runs N           plays the stage N times in a row (figures for each)
 #   --normal-priority  the stage does not ask to run time-critical
-#   --realtime         the whole game under SCHED_RR (chrt; needs the right
-#                      to it), what a realtime grant would give
+#   --realtime         the stage's thread under SCHED_RR instead (needs the
+#                      right to it), what a realtime grant would give
 #   --server-nice N    the X server at nice N (below 0 needs the right to it)
 set -euo pipefail
-build=build hog=0 runs=1 flags=() game=() server=()
+build=build hog=0 runs=1 flags=() server=()
 usage() {
   echo "usage: $0 [BUILD_DIR] [--hog] [--runs N] [--normal-priority] [--realtime] [--server-nice N]" >&2
   exit 2
@@ -22,7 +22,7 @@ while (($#)); do
     --hog) hog=1 ;;
     --runs) (($# > 1)) || usage; runs=$2; shift ;;
     --normal-priority) flags+=("$1") ;;
-    --realtime) game=(chrt --rr 10) ;;
+    --realtime) flags+=("$1") ;;
     --server-nice) (($# > 1)) || usage; server=(nice -n "$2"); shift ;;
     -*) usage ;;
     *) build=$1 ;;
@@ -46,6 +46,6 @@ if ((hog)); then
 fi
 for _ in $(seq "$runs"); do
   echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy "${game[@]}" "$work/korv_stage_figures" \
+  DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy "$work/korv_stage_figures" \
     "${flags[@]}" stage.txt
 done

@@ -3,10 +3,12 @@
 // showing a frame takes, and the delay from a key event to its judgement.
 // Run it through run_stage_figures.sh, which gives it an X server of its own.
 //
-//   korv_stage_figures [--normal-priority] [CHART]
+//   korv_stage_figures [--normal-priority | --realtime] [CHART]
 //
 // --normal-priority keeps the stage at the priority it started with, as the
-// game ran before its steps asked to be time-critical.
+// game ran before its steps asked to be time-critical. --realtime puts the
+// stage's thread alone under SCHED_RR instead, as a desktop's realtime
+// service would on request (it needs the right to it here).
 #include <SDL.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -40,10 +42,16 @@ constexpr auto MonoMs = korv::bench::MonotonicMs;
 
 class MeasuredPlatform : public korv::SdlPlatform {
   public:
-    explicit MeasuredPlatform(bool raisePriority) : raisePriority_(raisePriority) {}
+    enum class Priority { Normal, TimeCritical, Realtime };
+    explicit MeasuredPlatform(Priority priority) : priority_(priority) {}
 
     void SetTimeCritical(bool on) override {
-        if (raisePriority_) korv::SdlPlatform::SetTimeCritical(on);
+        if (priority_ == Priority::TimeCritical) korv::SdlPlatform::SetTimeCritical(on);
+        if (priority_ != Priority::Realtime) return;
+        sched_param param{};
+        param.sched_priority = on ? 10 : 0;
+        if (sched_setscheduler(0, on ? SCHED_RR : SCHED_OTHER, &param) != 0)
+            std::perror("korv_stage_figures: SCHED_RR");
     }
 
     // The first reading at or past the next step's scheduled tick: when the
@@ -146,7 +154,7 @@ class MeasuredPlatform : public korv::SdlPlatform {
         XCloseDisplay(x);
     }
 
-    const bool raisePriority_;
+    const Priority priority_;
     int policy_ = -1, nice_ = 0;
     double epoch_ = 0, cpuStart_ = 0, wallStart_ = 0, cpuPercent_ = 0;
     std::vector<double> lateness_, seen_, showing_, delays_;
@@ -162,15 +170,18 @@ class MeasuredPlatform : public korv::SdlPlatform {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool raisePriority = true;
+    auto priority = MeasuredPlatform::Priority::TimeCritical;
     std::string chart = "stage.txt";
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--normal-priority")
-            raisePriority = false;
+        const std::string arg = argv[i];
+        if (arg == "--normal-priority")
+            priority = MeasuredPlatform::Priority::Normal;
+        else if (arg == "--realtime")
+            priority = MeasuredPlatform::Priority::Realtime;
         else
-            chart = argv[i];
+            chart = arg;
     }
-    MeasuredPlatform platform(raisePriority);
+    MeasuredPlatform platform(priority);
     korv::ProgramOptions options;
     options.stage = korv::SingleStage{chart, 14, true};
     options.prepare = [&platform](korv::Game& g) {

@@ -8,11 +8,14 @@
 # the title through free play, a stage left with Escape, the ranking and the
 # records to EXIT, each screen the same pixels as the headless runner's run
 # of the same keys, and the save file it leaves reads back as the runner's.
-# Screenshots are kept in ARTIFACTS.
+# That walk is recorded through SDL's "disk" audio driver: the menus' effect
+# sounds and the stage's music are in the recording; and a stage recorded
+# with its step 0 marked (STAGE_SOUND) starts its music on time. Screenshots
+# are kept in ARTIFACTS.
 #
-# usage: window_test.sh BIN_DIR ARTIFACTS CLOSER GOLDEN_DIR
+# usage: window_test.sh BIN_DIR ARTIFACTS CLOSER GOLDEN_DIR RECORDING_CHECK STAGE_SOUND
 set -euo pipefail
-bin=$1 artifacts=$2 closer=$3 golden=$4
+bin=$1 artifacts=$2 closer=$3 golden=$4 recording_check=$5 stage_sound=$6
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 xvfb_pid= game_pid=
@@ -253,7 +256,7 @@ captioned() {  # TEXT: waits until the window's caption starts with TEXT
   fail "the caption never began with '$1': $(xdotool getwindowname "$wid")"
 }
 
-"$run/korvanthe" 2>"$work/run.log" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$run/korvanthe" 2>"$work/run.log" &
 game_pid=$!
 wid=$(game_window) || fail "no game window appeared for the run through the game"
 xdotool windowfocus --sync "$wid"
@@ -261,7 +264,7 @@ shows title; press c; shows title-free; press v
 shows select; press v
 shows ready
 captioned "Scabo"
-sleep 0.5  # a few steps into the stage
+sleep 2  # music to find in the recording
 press Escape
 shows select-again
 captioned "Lumo Korvanthe Q.D.R. Ver1.00"
@@ -295,5 +298,30 @@ diff "$work/sim-save.txt" "$artifacts/window-flow-save.txt" >&2 ||
   fail "Scabo's record is not open and empty: $(sed -n 20p "$artifacts/window-flow-save.txt")"
 [[ $(grep -c '(locked)$' "$artifacts/window-flow-save.txt") == 19 ]] ||
   fail "not every other song is locked"
+
+# What the walk sounded like: an effect for every key the menus took (01 for
+# a move, 02 for a decision; the last, on EXIT, may be cut short by the end),
+# and between the stage's start and the Z after it, its music.
+"$recording_check" "$work/run.raw" "$run/wav/01.wav" "$run/wav/02.wav" "$run/wav/03.wav" \
+  >"$artifacts/window-flow-sound.txt" || fail "the recording cannot be read"
+effects=$(grep '^effect ' "$artifacts/window-flow-sound.txt" | sort -k3 -n | awk '{print $2}' |
+  sed 's|.*/||' | tr '\n' ' ')
+expected="01.wav 02.wav 02.wav 02.wav 01.wav 01.wav 02.wav 02.wav 01.wav 01.wav 01.wav 02.wav 02.wav 01.wav "
+[[ $effects == "$expected" || $effects == "${expected}02.wav " ]] ||
+  fail "the effects heard were: $effects"
+read -r stage_start stage_end < <(grep '^effect .*02.wav' "$artifacts/window-flow-sound.txt" |
+  sort -k3 -n | awk 'NR == 2 { from = $3 } NR == 3 { print from, $3 }')
+awk -v from="$stage_start" -v to="$stage_end" \
+  '$1 == "sound" && $2 >= from && $3 <= to && $3 - $2 >= 44100 { found = 1 } END { exit !found }' \
+  "$artifacts/window-flow-sound.txt" ||
+  fail "no music of a second or more during the stage: $(cat "$artifacts/window-flow-sound.txt")"
+
+# The music of a stage begins with its step 0: korv_stage_sound marks step 0
+# in its recording and fails beyond 15 ms.
+mkdir -p "$work/sound"
+cp -r "$stage_sound" "$bin/data" "$bin/wav" "$work/sound/"
+"$work/sound/$(basename "$stage_sound")" 14.sdx "$work/stage.raw" >"$artifacts/window-stage-sound.txt" \
+  2>&1 || fail "the stage's music: $(cat "$artifacts/window-stage-sound.txt")"
+cat "$artifacts/window-stage-sound.txt"
 
 echo "window test passed; screenshots in $artifacts"
