@@ -10,7 +10,11 @@
 // CHART is in the data folder beside the program (its tune must sound from
 // its first step on; the built-in charts' do), RECORDING the file to write.
 // Prints where the music starts against step 0 and how much of the stage
-// sounds; exits 1 when the music is silent or starts more than MAX_MS
+// sounds. The start is counted in the stream, from the frame that was playing
+// at step 0 (a pass plays from the moment it is handed on); "by the clock" is
+// the time from step 0 to the moment the pass holding the first sound was
+// handed on, plus the frames before that sound: the two differ only when the
+// mixer is late. Exits 1 when the music is silent or starts more than MAX_MS
 // (15 unless given) from step 0 either way. Needs a display, as the game does;
 // run it through run_sound_figures.sh or the window test.
 #include <SDL.h>
@@ -235,11 +239,14 @@ int main(int argc, char** argv) {
         "opened; step 0 at frame %.1f\n",
         static_cast<long long>(frames), frames / static_cast<double>(korv::kAudioRate),
         static_cast<long long>(lead), stepZeroFrame);
+    const MixLog::Pass music = mixed.At(firstPass);
+    const double byClockMs =
+        (music.ns - stepZeroNs) / 1e6 + (first - lead - music.frame) * 1000.0 / korv::kAudioRate;
     std::printf(
         "music starts %.2f ms after step 0 (frame %lld: in the pass %d after step 0's, "
-        "%lld frames in)\n",
+        "%lld frames in); by the clock, %.2f ms\n",
         startMs, static_cast<long long>(first), firstPass - stepZeroPass,
-        static_cast<long long>(first - lead - mixed.At(firstPass).frame));
+        static_cast<long long>(first - lead - music.frame), byClockMs);
     std::printf("sounding in %d of %d windows of 100 ms from step 0 to step %d; RMS %.0f\n",
                 soundingWindows, windows, kStepsPlayed, rms);
     // A tune may rest now and then (Scabo opens on its drum alone), but not
