@@ -175,15 +175,23 @@ grep -q "ピクチャが不正です。 ($broken/data/bg08.jpg" "$work/box.log" 
 xdotool key Return
 ends_with 1 "Enter on its message box"
 
-# At a scale the box is enlarged with the game's window.
+start_broken
+box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
+kill -TERM "$game_pid"
+ends_with 1 "a quit signal while its message box was open"
+
+# At a scale the box is enlarged with the game's window, and the mouse finds
+# its OK button where it is shown: 24 box pixels above the bottom is the
+# button's middle at scale 2, above it at scale 1.
 start_broken --scale 2
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 sleep 0.5
 import -window "$box" "$artifacts/window-message-box-x2.png"
 convert "$artifacts/window-message-box.png" -scale 200% "$work/message-box-x2.png"
 same_as_golden "$artifacts/window-message-box-x2.png" "$work/message-box-x2.png"
-kill -TERM "$game_pid"
-ends_with 1 "a quit signal while its message box was open"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 48)) click 1
+ends_with 1 "a click on OK of its message box at scale 2"
 
 start_broken
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
