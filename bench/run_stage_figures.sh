@@ -11,10 +11,12 @@
 #   --realtime         the stage's thread under SCHED_RR instead (needs the
 #                      right to it), what a realtime grant would give
 #   --server-nice N    the X server at nice N (below 0 needs the right to it)
+#   --scale N          the window enlarged N times
 set -euo pipefail
 build=build hog=0 runs=1 flags=() server=()
 usage() {
-  echo "usage: $0 [BUILD_DIR] [--hog] [--runs N] [--normal-priority] [--realtime] [--server-nice N]" >&2
+  echo "usage: $0 [BUILD_DIR] [--hog] [--runs N] [--normal-priority] [--realtime]" \
+    "[--server-nice N] [--scale N]" >&2
   exit 2
 }
 while (($#)); do
@@ -23,6 +25,7 @@ while (($#)); do
     --runs) (($# > 1)) || usage; runs=$2; shift ;;
     --normal-priority) flags+=("$1") ;;
     --realtime) flags+=("$1") ;;
+    --scale) (($# > 1)) || usage; flags+=("$1" "$2"); shift ;;
     --server-nice) (($# > 1)) || usage; server=(nice -n "$2"); shift ;;
     -*) usage ;;
     *) build=$1 ;;
@@ -35,7 +38,7 @@ xvfb= busy=
 trap 'kill $busy $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$bin/korv_stage_figures" "$bin/data" "$bin/wav" "$work/"
 { printf 'Figures\r\nscb.mid\r\nbg08.jpg\r\n\r\n-\r\n0,200\r\n'; printf 'Z%.0s' $(seq 400); printf '\r\n'; } > "$work/data/stage.txt"
-"${server[@]}" Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
+"${server[@]}" Xvfb -displayfd 9 -screen 0 1400x1400x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 if ((hog)); then

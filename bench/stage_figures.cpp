@@ -3,12 +3,13 @@
 // showing a frame takes, and the delay from a key event to its judgement.
 // Run it through run_stage_figures.sh, which gives it an X server of its own.
 //
-//   korv_stage_figures [--normal-priority | --realtime] [CHART]
+//   korv_stage_figures [--normal-priority | --realtime] [--scale N] [CHART]
 //
 // --normal-priority keeps the stage at the priority it started with, as the
 // game ran before its steps asked to be time-critical. --realtime puts the
 // stage's thread alone under SCHED_RR instead, as a desktop's realtime
-// service would on request (it needs the right to it here).
+// service would on request (it needs the right to it here). --scale shows
+// the window enlarged, as the game's option does.
 #include <SDL.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <string>
@@ -43,7 +45,8 @@ constexpr auto MonoMs = korv::bench::MonotonicMs;
 class MeasuredPlatform : public korv::SdlPlatform {
   public:
     enum class Priority { Normal, TimeCritical, Realtime };
-    explicit MeasuredPlatform(Priority priority) : priority_(priority) {}
+    MeasuredPlatform(Priority priority, int scale)
+        : korv::SdlPlatform(scale), priority_(priority) {}
 
     void SetTimeCritical(bool on) override {
         if (priority_ == Priority::TimeCritical) korv::SdlPlatform::SetTimeCritical(on);
@@ -172,16 +175,19 @@ class MeasuredPlatform : public korv::SdlPlatform {
 int main(int argc, char** argv) {
     auto priority = MeasuredPlatform::Priority::TimeCritical;
     std::string chart = "stage.txt";
+    int scale = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--normal-priority")
+        if (arg == "--scale" && i + 1 < argc)
+            scale = std::atoi(argv[++i]);
+        else if (arg == "--normal-priority")
             priority = MeasuredPlatform::Priority::Normal;
         else if (arg == "--realtime")
             priority = MeasuredPlatform::Priority::Realtime;
         else
             chart = arg;
     }
-    MeasuredPlatform platform(priority);
+    MeasuredPlatform platform(priority, scale);
     korv::ProgramOptions options;
     options.stage = korv::SingleStage{chart, 14, true};
     options.prepare = [&platform](korv::Game& g) {
