@@ -1,6 +1,6 @@
 #include "app/game_options.h"
 
-#include <charconv>
+#include <optional>
 
 namespace korv {
 
@@ -9,13 +9,9 @@ namespace {
 constexpr const char* kScaleRange = "a whole number from 1 to 4";
 
 bool ParseScale(const std::string& text, int& scale) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || stop != end || value < kMinWindowScale || value > kMaxWindowScale)
-        return false;
-    scale = value;
-    return true;
+    const std::optional<int> value = ParseWindowScale(text);
+    if (value) scale = *value;
+    return value.has_value();
 }
 
 GameOptions Refused(const std::string& why) {

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace korv {
+#include "platform/window_scale.h"
 
-inline constexpr int kMinWindowScale = 1;
-inline constexpr int kMaxWindowScale = 4;
+namespace korv {
 
 struct GameOptions {
     enum class Action { Play, ShowHelp, ShowVersion, Refuse };

@@ -98,4 +98,15 @@ void OutlineRect(Surface& s, int x1, int y1, int x2, int y2, Color c) {
     FillRect(s, x2, y1, x2, y2, c);
 }
 
+void EnlargeInto(const Surface& src, int factor, uint32_t* dest, size_t destPitch) {
+    const size_t wide = static_cast<size_t>(src.width()) * factor;
+    for (int y = 0; y < src.height(); ++y) {
+        uint32_t* first = dest + static_cast<size_t>(y) * factor * destPitch;
+        const uint32_t* in = src.row(y);
+        for (int x = 0; x < src.width(); ++x) std::fill_n(first + x * factor, factor, in[x]);
+        // The other rows of the square are the same row again.
+        for (int r = 1; r < factor; ++r) std::copy_n(first, wide, first + r * destPitch);
+    }
+}
+
 }  // namespace korv

@@ -51,4 +51,9 @@ void CombineRect(const Surface& src, int sx, int sy, int w, int h, Surface& dest
 void FillRect(Surface& s, int x1, int y1, int x2, int y2, Color c);
 void OutlineRect(Surface& s, int x1, int y1, int x2, int y2, Color c);
 
+// Writes src enlarged by a whole factor: each pixel becomes a factor by
+// factor square, so the picture stays sharp. dest holds rows of
+// src.width() * factor pixels, destPitch pixels apart.
+void EnlargeInto(const Surface& src, int factor, uint32_t* dest, size_t destPitch);
+
 }  // namespace korv

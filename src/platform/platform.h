@@ -92,6 +92,11 @@ class Platform : public SoundServices {
     virtual void Refresh() = 0;
     virtual void MessageBox(const std::string& text, const std::string& caption,
                             MessageIcon icon) = 0;
+    // The stage's loop runs with this on: a platform may then ask the system
+    // to run the calling thread ahead of other programs, so that steps and
+    // keys are not kept waiting, and puts it back when it goes off. A request
+    // the system refuses changes nothing else.
+    virtual void SetTimeCritical(bool /*on*/) {}
     // Something the game wants a transcript to show (a step, a judgement, a
     // result). The real window ignores it.
     virtual void TraceEvent(const std::string& /*event*/) {}

@@ -22,22 +22,21 @@ std::string WithLineBreaks(std::string text) {
     return text;
 }
 
-void ShowImage(SDL_Window* window, const Surface& image) {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (!target) return;
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(image.pixels().data()), image.width(), image.height(), 32,
-        image.width() * 4, SDL_PIXELFORMAT_RGB888);
-    if (!view) return;
-    SDL_BlitSurface(view, nullptr, target, nullptr);
-    SDL_FreeSurface(view);
-    SDL_UpdateWindowSurface(window);
-}
+// The box as drawn, and how many times the window enlarges it: the mouse
+// points at window pixels, the box's parts are placed in picture pixels.
+struct ShownBox {
+    const MessageBoxPicture& picture;
+    int scale;
+    bool Hits(const BoxRect& part, int x, int y) const {
+        return x >= 0 && y >= 0 && part.Contains(x / scale, y / scale);
+    }
+};
 
 // The box has no frame of the window system's: its own caption bar moves it.
 SDL_HitTestResult DragByCaption(SDL_Window*, const SDL_Point* at, void* data) {
-    const auto* box = static_cast<const MessageBoxPicture*>(data);
-    return box->captionBar.Contains(at->x, at->y) ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+    const auto* box = static_cast<const ShownBox*>(data);
+    return box->Hits(box->picture.captionBar, at->x, at->y) ? SDL_HITTEST_DRAGGABLE
+                                                            : SDL_HITTEST_NORMAL;
 }
 
 bool EndsTheBox(SDL_Keycode key) {
@@ -63,7 +62,8 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
 
     const MessageBoxPicture normal = DrawMessageBox(Text(), caption, text, icon);
     const MessageBoxPicture pressed = DrawMessageBox(Text(), caption, text, icon, true);
-    const int w = normal.image.width(), h = normal.image.height();
+    const ShownBox shown{normal, scale_};
+    const int w = normal.image.width() * scale_, h = normal.image.height() * scale_;
     int gx = 0, gy = 0, gw = 0, gh = 0;
     SDL_GetWindowPosition(window_, &gx, &gy);
     SDL_GetWindowSize(window_, &gw, &gh);
@@ -75,7 +75,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
         return;
     }
     SDL_SetWindowModalFor(box, window_);
-    SDL_SetWindowHitTest(box, DragByCaption, const_cast<MessageBoxPicture*>(&normal));
+    SDL_SetWindowHitTest(box, DragByCaption, const_cast<ShownBox*>(&shown));
     SDL_ShowWindow(box);
     SDL_RaiseWindow(box);
     ShowImage(box, normal.image);
@@ -115,16 +115,16 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.windowID != boxId || e.button.button != SDL_BUTTON_LEFT) break;
-                okHeld = normal.okButton.Contains(e.button.x, e.button.y);
-                closeHeld = normal.closeButton.Contains(e.button.x, e.button.y);
+                okHeld = shown.Hits(normal.okButton, e.button.x, e.button.y);
+                closeHeld = shown.Hits(normal.closeButton, e.button.x, e.button.y);
                 if (okHeld) ShowImage(box, pressed.image);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
                 // A press counts where the button is let go on what it went down on.
                 if (e.button.windowID == boxId &&
-                    ((okHeld && normal.okButton.Contains(e.button.x, e.button.y)) ||
-                     (closeHeld && normal.closeButton.Contains(e.button.x, e.button.y))))
+                    ((okHeld && shown.Hits(normal.okButton, e.button.x, e.button.y)) ||
+                     (closeHeld && shown.Hits(normal.closeButton, e.button.x, e.button.y))))
                     done = true;
                 if (okHeld && !done) ShowImage(box, normal.image);
                 okHeld = closeHeld = false;

@@ -4,7 +4,9 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "media/sound_system.h"
 #include "platform/errors.h"
 #include "platform/executable_dir.h"
+#include "platform/window_scale.h"
 
 namespace korv {
 
@@ -54,13 +57,15 @@ timespec NsToTimespec(int64_t ns) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(int scale) : startNs_(MonotonicNs()), scale_(scale) {
+SdlPlatform::SdlPlatform(int scale)
+    : scale_(std::clamp(scale, kMinWindowScale, kMaxWindowScale)), startNs_(MonotonicNs()) {
     // The kernel may otherwise wake a sleeper up to 50 us late to batch timers;
     // a step boundary should be met as closely as the machine allows.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
 }
 
 SdlPlatform::~SdlPlatform() {
+    SetTimeCritical(false);
     Sound().Close();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -102,8 +107,8 @@ void SdlPlatform::ShowWindow(int w, int h) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SDL sizes the drawing area itself, so the frame of any window manager
     // leaves exactly w by h pixels to draw in.
-    window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h, SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               w * scale_, h * scale_, SDL_WINDOW_SHOWN);
     if (!window_) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
@@ -123,21 +128,62 @@ void SdlPlatform::SetCaption(const std::string& text) {
     if (window_) SDL_SetWindowTitle(window_, caption_.c_str());
 }
 
+void SdlPlatform::ShowImage(SDL_Window* window, const Surface& image) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return;
+    const int w = image.width() * scale_, h = image.height() * scale_;
+    const uint32_t* pixels = image.pixels().data();
+    if (scale_ > 1) {
+        // The usual case: the window's own pixels take the picture directly.
+        if (target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target) &&
+            target->w >= w && target->h >= h) {
+            EnlargeInto(image, scale_, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+            SDL_UpdateWindowSurface(window);
+            return;
+        }
+        enlarged_.resize(static_cast<size_t>(w) * h);
+        EnlargeInto(image, scale_, enlarged_.data(), w);
+        pixels = enlarged_.data();
+    }
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), w, h, 32,
+                                                           w * 4, SDL_PIXELFORMAT_RGB888);
+    if (!view) return;
+    SDL_BlitSurface(view, nullptr, target, nullptr);
+    SDL_FreeSurface(view);
+    SDL_UpdateWindowSurface(window);
+}
+
 void SdlPlatform::Present() {
     if (!window_) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
-    const Surface& image = surface(SurfaceId::Window);
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(image.pixels().data()), image.width(), image.height(), 32,
-        image.width() * 4, SDL_PIXELFORMAT_RGB888);
-    if (view) {
-        SDL_BlitSurface(view, nullptr, target, nullptr);
-        SDL_FreeSurface(view);
-        SDL_UpdateWindowSurface(window_);
-    }
+    ShowImage(window_, surface(SurfaceId::Window));
     presentedVersion_ = WindowVersion();
     exposed_ = false;
+}
+
+void SdlPlatform::SetTimeCritical(bool on) {
+    if (on == timeCritical_) return;
+    const auto thread = static_cast<id_t>(gettid());
+    if (!on) {
+        // Back to what the thread had: a lower priority, which needs no
+        // one's leave.
+        setpriority(PRIO_PROCESS, thread, niceBefore_);
+        timeCritical_ = false;
+        return;
+    }
+    errno = 0;
+    niceBefore_ = getpriority(PRIO_PROCESS, thread);
+    if (errno != 0) return;
+    if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0) {
+        // Said once: the stage plays all the same, only less surely on time
+        // on a busy machine.
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr, "korvanthe: the stage runs at normal priority (%s)\n",
+                         SDL_GetError());
+        said = true;
+        return;
+    }
+    timeCritical_ = true;
 }
 
 void SdlPlatform::Refresh() {

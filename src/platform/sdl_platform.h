@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -15,11 +16,10 @@ namespace korv {
 
 class SdlPlatform : public Platform {
   public:
-    // scale: how many times the window enlarges the 320 by 320 picture.
+    // scale (1 to kMaxWindowScale) enlarges what the window and its message
+    // boxes show, each pixel a scale by scale square.
     explicit SdlPlatform(int scale = 1);
     ~SdlPlatform() override;
-
-    int Scale() const { return scale_; }
 
     uint32_t TickCount() override;
     void PollInput(int maxBlockMs) override;
@@ -34,6 +34,10 @@ class SdlPlatform : public Platform {
     // request or a quit signal closes the box and is answered at the next
     // pump. Every message also goes to standard error.
     void MessageBox(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    // SDL's time-critical thread priority: the right to raise it where the
+    // process has it, else the desktop's realtime service (rtkit). Off puts
+    // back the priority the thread had.
+    void SetTimeCritical(bool on) override;
 
   protected:
     void TakeEvents(int maxBlockMs) override;
@@ -42,7 +46,13 @@ class SdlPlatform : public Platform {
     int64_t Ticks64() const;
     void TakeEvent(const SDL_Event& e);
     void Present();
+    // Draws image on window's surface, enlarged by the scale, and shows it.
+    void ShowImage(SDL_Window* window, const Surface& image);
 
+    const int scale_;
+    std::vector<uint32_t> enlarged_;  // for a window surface in another pixel format
+    bool timeCritical_ = false;
+    int niceBefore_ = 0;
     SDL_Window* window_ = nullptr;
     std::string caption_;
     bool exposed_ = false;
@@ -51,7 +61,6 @@ class SdlPlatform : public Platform {
     int x11Fd_ = -1;
     int64_t lastPumpMs_ = 0;
     int64_t startNs_;
-    int scale_;
 };
 
 }  // namespace korv

@@ -146,11 +146,49 @@ void ResetPlayState(PlayState& s, const ChartBuffers& chart) {
     s.JudgeLane = -1;
 }
 
+// The stage's loop is time-critical from its first step to its last; the
+// screens after it are not, however the loop is left.
+class TimeCriticalSpan {
+  public:
+    explicit TimeCriticalSpan(Platform& p) : p_(p) { p_.SetTimeCritical(true); }
+    ~TimeCriticalSpan() { p_.SetTimeCritical(false); }
+    TimeCriticalSpan(const TimeCriticalSpan&) = delete;
+    TimeCriticalSpan& operator=(const TimeCriticalSpan&) = delete;
+
+  private:
+    Platform& p_;
+};
+
 void StepBegan(Game& g) {
     const PlayState& s = g.play;
     g.platform.TraceEvent("step " + std::to_string(s.Step) + " " + std::to_string(s.CurrentBpm) +
                           " " + std::to_string(s.StepMs));
     if (g.onStepBegin) g.onStepBegin(g);
+}
+
+// The steps from the first to the end of the chart or an abort.
+void RunSteps(Game& g) {
+    Platform& p = g.platform;
+    PlayState& s = g.play;
+    StepBegan(g);
+    for (;;) {
+        if (s.Step >= g.chart.StepCount || s.AbortState != kAbortRunning) break;
+        if (TickDiff(p.TickCount(), s.StepStart) >= s.StepMs) {
+            AdvanceStep(s);
+            RenderStep(g);
+            StepBegan(g);
+            p.PumpEvents(0);
+        }
+        PollLaneKeys(g);
+        JudgeInput(g);
+        if (g.flow.GameMode == kModeFreePlay && p.AsyncKeyState(kKeyEscape) &&
+            s.AbortState == kAbortRunning)
+            s.AbortState = kAbortQuit;
+        // Sleep until a key comes, for a millisecond at most and never past
+        // the next step's beginning.
+        const int32_t untilNextStep = s.StepMs - TickDiff(p.TickCount(), s.StepStart);
+        if (untilNextStep > 0) p.PollInput(std::min<int32_t>(1, untilNextStep));
+    }
 }
 
 }  // namespace
@@ -179,24 +217,9 @@ void StartPlay(Game& g) {
 void PlayLoop(Game& g) {
     Platform& p = g.platform;
     PlayState& s = g.play;
-    StepBegan(g);
-    for (;;) {
-        if (s.Step >= g.chart.StepCount || s.AbortState != kAbortRunning) break;
-        if (TickDiff(p.TickCount(), s.StepStart) >= s.StepMs) {
-            AdvanceStep(s);
-            RenderStep(g);
-            StepBegan(g);
-            p.PumpEvents(0);
-        }
-        PollLaneKeys(g);
-        JudgeInput(g);
-        if (g.flow.GameMode == kModeFreePlay && p.AsyncKeyState(kKeyEscape) &&
-            s.AbortState == kAbortRunning)
-            s.AbortState = kAbortQuit;
-        // Sleep until a key comes, for a millisecond at most and never past
-        // the next step's beginning.
-        const int32_t untilNextStep = s.StepMs - TickDiff(p.TickCount(), s.StepStart);
-        if (untilNextStep > 0) p.PollInput(std::min<int32_t>(1, untilNextStep));
+    {
+        const TimeCriticalSpan timeCritical(p);
+        RunSteps(g);
     }
 
     // The frame is where an empty gauge is noticed, but the miss that empties

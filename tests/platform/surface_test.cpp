@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace korv {
 namespace {
 
@@ -109,6 +111,23 @@ TEST(SurfacePicture, SmallPictureLeavesBackgroundAndLargeOneStaysWhole) {
     fixed.TakePicture(big.data(), 6, 5);
     EXPECT_EQ(fixed.width(), 2);
     EXPECT_EQ(fixed.At(1, 1), 7u);
+}
+
+TEST(Enlarge, EachPixelBecomesASquareInsideAWiderPitch) {
+    const Surface src = Numbered();
+    for (int factor : {1, 2, 3, 4}) {
+        SCOPED_TRACE(factor);
+        // Two spare pixels a row, which must stay as they were.
+        const size_t pitch = 4 * factor + 2;
+        std::vector<uint32_t> dest(pitch * 4 * factor, kBlue);
+        EnlargeInto(src, factor, dest.data(), pitch);
+        for (int y = 0; y < 4 * factor; ++y) {
+            for (int x = 0; x < 4 * factor; ++x)
+                ASSERT_EQ(dest[y * pitch + x], src.At(x / factor, y / factor)) << x << "," << y;
+            EXPECT_EQ(dest[y * pitch + 4 * factor], kBlue);
+            EXPECT_EQ(dest[y * pitch + 4 * factor + 1], kBlue);
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pictures it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -291,6 +292,67 @@ TEST(Stage, CloseDuringPlayIsAnsweredAtTheNextStepAndLeavesNoResult) {
         << "the music stops first";
     EXPECT_EQ(run.lines.back(), std::to_string(answered) + " exit 0");
     EXPECT_TRUE(run.Lines("result").empty());
+}
+
+// Notes in the transcript when the stage asks to run time-critical and when
+// it lets go.
+class PriorityWatch : public TestPlatform {
+  public:
+    using TestPlatform::TestPlatform;
+    void SetTimeCritical(bool on) override { TraceEvent(on ? "critical on" : "critical off"); }
+};
+
+TEST(Stage, OnlyTheStepsRunTimeCriticalHoweverTheStageEnds) {
+    const AppFolder folder;
+    const fs::path& app = folder.path();
+    WriteChart(app, "t.txt", "", "", "", "0,120\r\n" + std::string(40, '.') + "\r\n");
+    const struct {
+        const char* name;
+        const char* script;
+        bool freePlay;
+        // The first event after the steps, no longer critical; "" when the
+        // steps end the program (a close is answered from within them).
+        const char* after;
+    } cases[] = {
+        {"played to its end", "", false, "mci stop midifile"},
+        {"left with Escape", "4000 tap esc\n", true, "mci stop midifile"},
+        {"closed", "5000 close\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream script(c.script);
+        HeadlessOptions options = TestOptions(ParseScript(script));
+        options.appDir = app.string();
+        options.untilMs = 60000;
+        std::ostringstream out;
+        PriorityWatch platform(options, out);
+        ProgramOptions program;
+        program.stage = SingleStage{"t.txt", 14, c.freePlay};
+        try {
+            RunProgram(platform, program);
+        } catch (const RunnerTimeout&) {
+        }
+        // The events in order, without their times.
+        std::vector<std::string> events;
+        for (const std::string& line : Transcript(out.str()).lines)
+            events.push_back(line.substr(line.find(' ') + 1));
+        ASSERT_EQ(std::count(events.begin(), events.end(), "critical on"), 1) << out.str();
+        ASSERT_EQ(std::count(events.begin(), events.end(), "critical off"), 1) << out.str();
+        const auto on = std::find(events.begin(), events.end(), "critical on");
+        const auto off = std::find(events.begin(), events.end(), "critical off");
+        ASSERT_LT(on, off);
+        EXPECT_EQ(*std::next(on), "step 0 120 125") << "the first step is already critical";
+        EXPECT_EQ(std::find_if(off, events.end(),
+                               [](const std::string& e) { return e.rfind("step ", 0) == 0; }),
+                  events.end())
+            << "no step after";
+        if (!*c.after) {
+            EXPECT_EQ(std::next(off), events.end()) << out.str();
+            continue;
+        }
+        ASSERT_NE(std::next(off), events.end()) << out.str();
+        EXPECT_EQ(std::next(off)->rfind(c.after, 0), 0u) << *std::next(off);
+    }
 }
 
 TEST(Stage, NotesOnTheLastTwoStepsAreNeverMissedButCountAsBad) {
