@@ -34,13 +34,12 @@ while (($#)); do
 done
 bin=$build/bin
 work=$(mktemp -d)
-xvfb= busy=
-trap 'kill $busy $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb_pid= busy=
+trap 'kill $busy $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$bin/korv_stage_figures" "$bin/data" "$bin/wav" "$work/"
 { printf 'Figures\r\nscb.mid\r\nbg08.jpg\r\n\r\n-\r\n0,200\r\n'; printf 'Z%.0s' $(seq 400); printf '\r\n'; } > "$work/data/stage.txt"
-"${server[@]}" Xvfb -displayfd 9 -screen 0 1400x1400x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+source "$(dirname "$0")/../tests/support/xvfb.sh"
+start_xvfb "$work" 1400x1400 "${server[@]}"
 if ((hog)); then
   last=$(($(nproc) - 1))
   taskset -c "$last" sh -c 'while :; do :; done' &
@@ -49,6 +48,6 @@ if ((hog)); then
 fi
 for _ in $(seq "$runs"); do
   echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy "$work/korv_stage_figures" \
+  SDL_AUDIODRIVER=dummy "$work/korv_stage_figures" \
     "${flags[@]}" stage.txt
 done

@@ -4,10 +4,9 @@
 set -euo pipefail
 bin=${1:-build}/bin
 work=$(mktemp -d)
-xvfb=
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb_pid=
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$bin/korv_title_figures" "$bin/data" "$bin/wav" "$work/"
-Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy "$work/korv_title_figures" "$(date +%s%N)"
+source "$(dirname "$0")/../tests/support/xvfb.sh"
+start_xvfb "$work" 640x480
+SDL_AUDIODRIVER=dummy "$work/korv_title_figures" "$(date +%s%N)"

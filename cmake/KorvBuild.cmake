@@ -1,4 +1,13 @@
-# Helpers shared by every folder of the build.
+# What every build of the game's libraries needs (the game's own and the fuzz
+# build), and helpers shared by every folder of the build.
+
+# The system libraries they link, and the font the game draws its texts with.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_mixer SDL2_image SDL2_ttf)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+find_file(KORVANTHE_FONT_FILE ipag.ttf
+  PATHS /usr/share/fonts/opentype/ipafont-gothic /usr/share/fonts/truetype/fonts-japanese-gothic
+  NO_DEFAULT_PATH REQUIRED)
 
 # korv_include_root(TARGET PREFIX)
 #

@@ -41,11 +41,8 @@ game=$root/usr/games/korvanthe
 [[ $("${as_player[@]}" "$game" --version) == "Lumo Korvanthe Q.D.R. Ver1.00" ]] ||
   fail "korvanthe --version"
 
-Xvfb -displayfd 9 -screen 0 640x480x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" 640x480 || fail "no X server"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
 

@@ -31,12 +31,12 @@ static int Near(Sint16 a, Sint16 b) {
 }
 
 static int LoadEffect(const char* path, Sound* out) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* data = NULL;
     Uint32 length = 0;
     SDL_AudioCVT cvt;
-    if (!SDL_LoadWAV(path, &spec, &data, &length)) return 0;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels,
+    if (!SDL_LoadWAV(path, &format, &data, &length)) return 0;
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, kChannels,
                           kRate) < 0) {
         SDL_FreeWAV(data);
         return 0;

@@ -46,11 +46,8 @@ env -u DISPLAY KORVANTHE_SCALE=9 "$work/korvanthe" 2>"$work/scale.log" || rc=$?
 grep -q '^korvanthe: KORVANTHE_SCALE=9 is not a whole number from 1 to 4; the window keeps scale 1$' "$work/scale.log" ||
   fail "a bad KORVANTHE_SCALE said: $(cat "$work/scale.log")"
 
-Xvfb -displayfd 9 -screen 0 1024x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work" 1024x1024 || fail "no X server"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
 
