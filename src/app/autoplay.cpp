@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "platform/headless_platform.h"
 #include "play/start_play.h"
+#include "play/step_clock.h"
 
 namespace korv {
 
@@ -13,7 +14,7 @@ namespace {
 void PressNoteOfStep(Game& g, HeadlessPlatform& platform, int64_t offset) {
     const PlayState& s = g.play;
     const int step = offset < 0 ? s.Step + 1 : s.Step;
-    const int32_t stepStart = offset < 0 ? s.StepStart + s.StepMs : s.StepStart;
+    const int32_t stepStart = offset < 0 ? TickAfter(s.StepStart, s.StepMs) : s.StepStart;
     if (step >= kChartSteps || step >= g.chart.StepCount) return;
     const int lane = g.chart.ChartNotes[step];
     if (lane == 0) return;

@@ -31,13 +31,6 @@ constexpr CreditLine kCredits[] = {
     {kYellow, 30, 280, "PRODUCED BY Quessim Soft 2007", 5000},
 };
 
-void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text) {
-    p.SetForeColor(c);
-    p.SetFontSize(points);
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 void ClearToBackdrop(Game& g) {
     g.platform.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
     DrawBackdrop(g.platform, g.DataDir);

@@ -17,7 +17,7 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char** argv) {
     const korv::GameOptions options = korv::ParseGameOptions(
-        std::vector<std::string>(argv + 1, argv + argc), std::getenv("KORVANTHE_SCALE"));
+        std::vector<std::string>(argv + (argc > 0), argv + argc), std::getenv("KORVANTHE_SCALE"));
     switch (options.action) {
         case korv::GameOptions::Action::ShowHelp:
             std::fputs(korv::GameHelpText().c_str(), stdout);

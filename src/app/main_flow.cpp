@@ -105,9 +105,7 @@ void Main(Game& g) {
 
 void Form_Unload(Game& g) {
     PlayMidi(g.platform, "");
-    const bool saved = SaveSaveData(g);
-    vbmp3_free(g.platform);
-    throw GameExit{saved ? 0 : kExitAfterFailedSave};
+    ExitItem(g);
 }
 
 }  // namespace korv

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <exception>
 #include <string>
 
 #include "app/main_flow.h"
@@ -30,6 +31,12 @@ int RunProgram(Platform& p, const ProgramOptions& options) {
         // read: report it, keep what was recorded, and end.
         p.MessageBox("実行時エラー '" + std::to_string(e.number()) + "':\r\r" + e.what(), kAppTitle,
                      MessageIcon::Error);
+        if (!g.SaveDir.empty()) SaveSaveData(g);
+        return kExitAfterError;
+    } catch (const std::exception& e) {
+        // A fault of the game itself (out of memory, a bug): the same, so
+        // that not even that loses what the player earned.
+        p.MessageBox(std::string("実行時エラー:\r\r") + e.what(), kAppTitle, MessageIcon::Error);
         if (!g.SaveDir.empty()) SaveSaveData(g);
         return kExitAfterError;
     }

@@ -21,13 +21,6 @@ constexpr size_t kOneSongListLength = 6;
 constexpr int kLabelX = 50;
 constexpr int kValueX = 135;
 
-void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text) {
-    p.SetForeColor(c);
-    p.SetFontSize(points);
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 std::string Trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) return "";

@@ -154,8 +154,8 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) 
     // Renaming would replace a file that its owner made read-only; it stays,
     // as it would if the bytes were written into it.
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+    const bool replacing = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replacing && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
         return WriteFailure(EACCES, path);
     std::string temporary;
     int raw = -1;
@@ -173,19 +173,21 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) 
         unlink(temporary.c_str());
         return WriteFailure(errorNumber, path);
     };
+    // The new file keeps the old one's permissions: a player who made the
+    // records private keeps them private.
+    if (replacing && fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
     if (!WriteAll(fd.get(), bytes)) return abandon(errno);
     if (fsync(fd.get()) != 0) return abandon(errno);
     if (fd.Close() != 0) return abandon(errno);
     if (rename(temporary.c_str(), path.c_str()) != 0) return abandon(errno);
 
-    // The new file is in place; flushing the folder makes the rename last.
+    // The new file is in place; flushing the folder makes the rename last
+    // through a power cut. A folder that cannot be opened or flushed (one
+    // without read permission, a file system that says EINVAL) changes
+    // nothing of that: the write has succeeded, and says so.
     const std::string folder = FolderOf(path);
     Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int e = dir.get() < 0 ? errno : fsync(dir.get()) != 0 ? errno : 0;
-    // A file system that cannot flush a folder says EINVAL; nothing more can be done there.
-    if (e != 0 && e != EINVAL)
-        return Failed(FileFailure::Unwritable, e, "cannot flush the folder of", path,
-                      std::string(std::strerror(e)) + "; the new file is in place");
+    if (dir.get() >= 0) fsync(dir.get());
     return {};
 }
 

@@ -68,9 +68,7 @@ void HeadlessPlatform::MoveClockTo(int64_t t) {
     while (nextShot_ < options_.shots.size() &&
            (options_.shots[nextShot_].first < t ||
             (timesOut && options_.shots[nextShot_].first <= t))) {
-        const auto& [at, file] = options_.shots[nextShot_++];
-        if (!SaveSurfacePng(surface(SurfaceId::Window), file))
-            std::fprintf(stderr, "korvanthe-sim: cannot write %s\n", file.c_str());
+        WriteShot(options_.shots[nextShot_++].second);
     }
     now_ = t;
     if (timesOut) {
@@ -81,10 +79,13 @@ void HeadlessPlatform::MoveClockTo(int64_t t) {
 
 void HeadlessPlatform::FinishShots() {
     while (nextShot_ < options_.shots.size()) {
-        const auto& [at, file] = options_.shots[nextShot_++];
-        if (!SaveSurfacePng(surface(SurfaceId::Window), file))
-            std::fprintf(stderr, "korvanthe-sim: cannot write %s\n", file.c_str());
+        WriteShot(options_.shots[nextShot_++].second);
     }
+}
+
+void HeadlessPlatform::WriteShot(const std::string& file) {
+    if (!SaveSurfacePng(surface(SurfaceId::Window), file))
+        std::fprintf(stderr, "korvanthe-sim: cannot write %s\n", file.c_str());
 }
 
 void HeadlessPlatform::TakeDueEvents() {

@@ -54,6 +54,7 @@ class HeadlessPlatform : public Platform {
     int64_t Now() const { return now_; }
     // Writes the shots whose time has not come yet with the final image.
     void FinishShots();
+    void WriteShot(const std::string& file);
     std::ostream& Transcript() { return Line(); }
 
   protected:

@@ -39,7 +39,9 @@ int MakeFolders(const std::string& path) {
 UserDataHome UserDataHomeFromEnvironment() {
     UserDataHome env;
     if (const char* v = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = v;
-    if (const char* v = std::getenv("HOME")) {
+    // A HOME that names no folder (empty, or relative to wherever the game
+    // was started) is as good as none: the account's own home stands in.
+    if (const char* v = std::getenv("HOME"); v && v[0] == '/') {
         env.home = v;
     } else if (const passwd* account = getpwuid(getuid())) {
         if (account->pw_dir) env.home = account->pw_dir;

@@ -56,8 +56,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
     // What came before the box belongs to the game: a key pressed before it
     // opened must not close it.
     SDL_PumpEvents();
-    SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
+    TakeQueuedEvents();
     Present();
 
     const MessageBoxPicture normal = DrawMessageBox(Text(), caption, text, icon);
@@ -83,6 +82,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
     const Uint32 boxId = SDL_GetWindowID(box);
     bool okHeld = false, closeHeld = false, done = false;
     while (!done) {
+        SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, kBoxSliceMs)) continue;
         switch (e.type) {
             case SDL_QUIT:

@@ -173,6 +173,11 @@ void SdlPlatform::SetTimeCritical(bool on) {
     errno = 0;
     niceBefore_ = getpriority(PRIO_PROCESS, thread);
     if (errno != 0) return;
+    // Only the nice value is put back afterwards, so the thread must not be
+    // moved to a realtime policy, which the environment could ask SDL for
+    // (and which on this machine made keys later, not sooner).
+    SDL_SetHintWithPriority(SDL_HINT_THREAD_PRIORITY_POLICY, "other", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "0", SDL_HINT_OVERRIDE);
     if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL) != 0) {
         // Said once: the stage plays all the same, only less surely on time
         // on a busy machine.
@@ -231,7 +236,6 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
 
 void SdlPlatform::PollInput(int maxBlockMs) {
     if (!window_) return;
-    SDL_Event e;
     // The wait ends when the tick counter reaches its present value plus
     // maxBlockMs: at the start of that millisecond, not a rounded millisecond
     // or more after the call.
@@ -258,8 +262,7 @@ void SdlPlatform::PollInput(int maxBlockMs) {
             SDL_PumpEvents();
             lastPumpMs_ = now;
         }
-        // PeepEvents takes what is queued without pumping again.
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
+        TakeQueuedEvents();
         return;
     }
     // Without an X connection to sleep on (SDL's dummy or another video
@@ -271,6 +274,12 @@ void SdlPlatform::PollInput(int maxBlockMs) {
         }
         SDL_PumpEvents();
     }
+    TakeQueuedEvents();
+}
+
+void SdlPlatform::TakeQueuedEvents() {
+    // PeepEvents takes what is queued without pumping again.
+    SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(e);
 }
 

@@ -45,6 +45,8 @@ class SdlPlatform : public Platform {
   private:
     int64_t Ticks64() const;
     void TakeEvent(const SDL_Event& e);
+    // Takes every event already queued, without asking the system for more.
+    void TakeQueuedEvents();
     void Present();
     // Draws image on window's surface, enlarged by the scale, and shows it.
     void ShowImage(SDL_Window* window, const Surface& image);

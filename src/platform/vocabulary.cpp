@@ -97,4 +97,11 @@ void DrawBackdrop(Platform& p, const std::string& dataDir) {
     p.BltCopy(SurfaceId::PicBG, 0, 0, 320, 320, SurfaceId::Window, 0, 0);
 }
 
+void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text) {
+    p.SetForeColor(c);
+    p.SetFontSize(points);
+    p.Locate(x, y);
+    p.PrintLine(text);
+}
+
 }  // namespace korv

@@ -40,6 +40,9 @@ std::string AppDir(Platform& p);
 // A folder's name with exactly one trailing slash.
 std::string AppDirFrom(const std::string& folder);
 
+// Prints one line of text at (x, y) in colour c and the given point size.
+void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text);
+
 // Names that the song table or a chart gives are files inside the data
 // folder: an absolute name, or one that climbs out with "..", counts as a
 // missing file.

@@ -35,7 +35,7 @@ void InitialTiming(PlayState& s, const ChartBuffers& chart) {
 }
 
 void AdvanceStep(PlayState& s) {
-    s.StepStart += s.StepMs;
+    s.StepStart = TickAfter(s.StepStart, s.StepMs);
     if (s.StepFrac > 0) {
         s.FracCounter = static_cast<int16_t>((s.FracCounter + 1) % 100);
         s.StepMs = s.FracCounter < s.StepFrac ? s.StepBaseMs + 1 : s.StepBaseMs;

@@ -31,13 +31,6 @@ char Offered(const NameEntryState& s) {
     return kNameAlphabet[static_cast<size_t>(s.CharIndex - 1)];
 }
 
-void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text) {
-    p.SetForeColor(c);
-    p.SetFontSize(points);
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 void DrawNameEntryScreen(Game& g, int16_t place) {
     Platform& p = g.platform;
     p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);

@@ -24,13 +24,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
-void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text) {
-    p.SetForeColor(c);
-    p.SetFontSize(points);
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 }  // namespace
 
 std::string PlaceLabel(int place) {
@@ -56,7 +49,7 @@ std::string StoredTextForScreen(std::string_view stored) {
 void ShowRanking(Game& g) {
     Platform& p = g.platform;
     const int keyZ = GameKeyCode(g.LaneKeys, 0);
-    p.SetCaption(std::string(kProductTitle) + " Ver" + kVersion);
+    p.SetCaption(ProductVersionText());
     p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
     DrawBackdrop(p, g.DataDir);
     PrintAt(p, 110, 10, kYellow, 20, "RANKING");

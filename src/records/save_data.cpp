@@ -1,5 +1,6 @@
 #include "records/save_data.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "files/file_io.h"
@@ -34,13 +35,22 @@ std::string Reason(const FileResult& r, const std::string& path) {
 // after it, and the save that follows would write those defaults over the
 // records that still stood there. So a save file that does not read to its
 // end is copied aside first, where a player or korvanthe-save can reach it.
+// A file that could not be read at all (too large, unreadable) is moved
+// aside whole for the same reason.
 void KeepDamagedSave(Game& g, const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, kMaxSaveFileBytes, bytes) || bytes.empty()) return;
-    SongData scratch;
-    if (!ReadSaveText(bytes, scratch).stoppedByError) return;
     const std::string copy = path + kDamagedCopySuffix;
-    if (WriteFileAtomically(copy, bytes))
+    std::string bytes;
+    const FileResult read = ReadWholeFile(path, kMaxSaveFileBytes, bytes);
+    bool kept = false;
+    if (!read) {
+        kept = read.failure != FileFailure::Missing && read.failure != FileFailure::NotAFile &&
+               std::rename(path.c_str(), copy.c_str()) == 0;
+    } else {
+        SongData scratch;
+        kept = !bytes.empty() && ReadSaveText(bytes, scratch).stoppedByError &&
+               WriteFileAtomically(copy, bytes);
+    }
+    if (kept)
         g.platform.TraceEvent("keep-damaged-save " + ForTranscript(g, path) + " " +
                               ForTranscript(g, copy));
 }
@@ -70,6 +80,7 @@ bool SaveSaveData(Game& g) {
     // Only a write killed half-way leaves these; the instance lock keeps any
     // other writer of this file away.
     RemoveLeftoverTemporaries(path);
+    RemoveLeftoverTemporaries(path + kDamagedCopySuffix);
     const std::string text = SaveFileText(g.songs, [&g] { return RandomLockedLetter(g.Random); });
     const FileResult written = WriteFileAtomically(path, text);
     if (written) {

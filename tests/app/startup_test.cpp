@@ -7,10 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 
+#include "app/program.h"
 #include "gfx/picture_decoder.h"
 #include "support/app_folder.h"
 #include "support/sim_run.h"
+#include "support/test_platform.h"
+#include "support/transcript.h"
 
 namespace korv::test {
 namespace {
@@ -104,6 +109,33 @@ TEST(Startup, UnreadableBackdropIsReportedAndEndsWithAnError) {
         EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
         EXPECT_EQ(run.lines.back(), "3000 exit 1");
     }
+}
+
+// A fault of the game's own (here an exception from the event pump once the
+// title menu stands) is reported and still saves before the end.
+class FaultyPlatform : public TestPlatform {
+  public:
+    using TestPlatform::TestPlatform;
+    void PumpEvents(int maxBlockMs) override {
+        if (Now() >= 3500) throw std::length_error("a fault of the game's own");
+        TestPlatform::PumpEvents(maxBlockMs);
+    }
+};
+
+TEST(Startup, AnUnexpectedFaultIsReportedAndSavesBeforeTheEnd) {
+    const AppFolder folder;
+    HeadlessOptions options = TestOptions();
+    options.appDir = folder.path().string();
+    options.untilMs = 10000;
+    std::ostringstream out;
+    FaultyPlatform platform(options, out);
+    EXPECT_EQ(RunProgram(platform), 1);
+    const Transcript t(out.str());
+    const auto boxes = t.Lines("msgbox");
+    ASSERT_EQ(boxes.size(), 1u) << out.str();
+    EXPECT_NE(boxes[0].find("a fault of the game's own"), std::string::npos) << boxes[0];
+    EXPECT_EQ(t.Lines("save").size(), 1u) << out.str();
+    EXPECT_NE(t.Lines("save")[0].find("save data/savedata.dat ok"), std::string::npos);
 }
 
 TEST(Startup, MissingTitlePictureLeavesABlackStripAndTheMenuWorks) {

@@ -136,6 +136,19 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNothingElse) {
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"save.dat"});
 }
 
+TEST(WriteFileAtomically, TheNewFileKeepsTheOldOnesPermissions) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "save.dat";
+    for (const auto perms : {fs::perms(0600), fs::perms(0640), fs::perms(0604)}) {
+        WriteBytes(file, "old");
+        fs::permissions(file, perms);
+        const FileResult r = WriteFileAtomically(file.string(), "new");
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_EQ(fs::status(file).permissions(), perms) << std::oct << int(perms);
+        EXPECT_EQ(ReadBytes(file), "new");
+    }
+}
+
 TEST(WriteFileAtomically, ALinkInThePlaceOfTheFileIsReplacedNotFollowed) {
     TempFolder folder;
     const fs::path victim = folder.path() / "victim.txt";

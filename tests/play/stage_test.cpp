@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/program.h"
 #include "game/game.h"
 #include "support/app_folder.h"
@@ -352,6 +353,41 @@ TEST(Stage, OnlyTheStepsRunTimeCriticalHoweverTheStageEnds) {
         }
         ASSERT_NE(std::next(off), events.end()) << out.str();
         EXPECT_EQ(std::next(off)->rfind(c.after, 0), 0u) << *std::next(off);
+    }
+}
+
+// The tick counter is 32 bits wide and wraps; a stage that is running when
+// it passes 2^31 (a signed tick's limit) or 2^32 plays exactly as any other.
+TEST(Stage, PlaysTheSameWhereverTheTickCounterStands) {
+    const AppFolder folder;
+    const fs::path& app = folder.path();
+    std::string notes;
+    for (int i = 0; i < 8; ++i) notes += "Z.X.C.V.B.";
+    WriteChart(app, "t.txt", "", "", "", "0,120\r\n40,150\r\n" + notes + "\r\n");
+    for (const int64_t offset : {-10, 10}) {
+        std::string first;
+        for (const uint32_t tickBase : {0u, 0x7FFFF000u, 0xFFFFF000u}) {
+            SCOPED_TRACE("autoplay " + std::to_string(offset) + ", counter from " +
+                         std::to_string(tickBase));
+            HeadlessOptions options = TestOptions({}, tickBase);
+            options.appDir = app.string();
+            options.untilMs = 60000;
+            std::ostringstream out;
+            TestPlatform platform(options, out);
+            ProgramOptions program;
+            program.stage = SingleStage{"t.txt", 14, false};
+            program.prepare = [&platform, offset](Game& g) { AttachAutoplay(g, platform, offset); };
+            try {
+                RunProgram(platform, program);
+            } catch (const RunnerTimeout&) {  // the result screen waits for a key
+            }
+            if (first.empty()) {
+                first = out.str();
+                EXPECT_NE(first.find(" result "), std::string::npos) << first;
+            } else {
+                EXPECT_EQ(out.str(), first);
+            }
+        }
     }
 }
 

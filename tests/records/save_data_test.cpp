@@ -177,6 +177,22 @@ TEST(SaveData, ADamagedSaveIsKeptBesideTheNewOne) {
     EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), damaged);
 }
 
+TEST(SaveData, ASaveTooLargeToReadIsMovedAsideWhole) {
+    const AppFolder app;
+    // Readable lines with a ranking course far longer than the game writes:
+    // more than the reader takes in, but the player's all the same.
+    const std::string huge = SaveOfPlainLines(
+        {"  30000LUM" + std::string(kMaxSaveFileBytes / 2, 'T'), "  25000O..TRO"});
+    ASSERT_GT(huge.size(), kMaxSaveFileBytes);
+    WriteBytes(SavePath(app.path()), huge);
+    const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
+    EXPECT_TRUE(run.Has("0 load-save data/savedata.dat 0")) << run.Text();
+    EXPECT_TRUE(run.Has("0 keep-damaged-save data/savedata.dat data/savedata.dat.damaged"))
+        << run.Text();
+    EXPECT_TRUE(run.Has("0 save data/savedata.dat ok"));
+    EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), huge);
+}
+
 TEST(SaveData, TemporariesLeftByAKilledSaveAreIgnoredAndClearedByTheNextSave) {
     const AppFolder app;
     const std::vector<std::string> content = Names(app.data());
