@@ -3,11 +3,13 @@
 #include "platform/save_dir.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/temp_folder.h"
@@ -129,6 +131,34 @@ TEST(SaveDirFor, AFolderThatCannotBeMadeIsStillNamedForTheSaveToReport) {
     EXPECT_EQ(ChooseAsPlayer(root.path(), {at + "/blocked/share", ""}, false),
               at + "/blocked/share/lumo-korvanthe/");
     EXPECT_FALSE(fs::exists(root.path() / "blocked/share"));
+}
+
+// A HOME that names no folder gives way to the account's home folder, as an
+// unset one does; a good one is taken as it is.
+TEST(UserDataHomeFromEnvironment, AHomeThatIsNoAbsolutePathGivesWayToTheAccounts) {
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved ? saved : "";
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    const std::pair<const char*, std::string> cases[] = {
+        {"/home/player", "/home/player"},
+        {"", accountHome},
+        {"relative/home", accountHome},
+        {nullptr, accountHome},
+    };
+    for (const auto& [home, expected] : cases) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        if (home)
+            setenv("HOME", home, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(UserDataHomeFromEnvironment().home, expected);
+    }
+    if (saved)
+        setenv("HOME", before.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace
