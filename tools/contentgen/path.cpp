@@ -81,6 +81,14 @@ class PathReader {
             auto needContour = [&] {
                 if (!open) Fail(std::string("'") + command + "' before the first M");
             };
+            // The first control point of a curve: read, or for the smooth
+            // form (S, T) the last one mirrored through the current point
+            // when the curve before was of the same kind, else the point itself.
+            auto firstControl = [&](char smooth, char sameKind) {
+                if (std::toupper(static_cast<unsigned char>(command)) != smooth) return point();
+                if (lastKind != sameKind) return current;
+                return Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y};
+            };
             char kind = 0;
             switch (std::toupper(static_cast<unsigned char>(command))) {
                 case 'M': {
@@ -115,11 +123,7 @@ class PathReader {
                 case 'C':
                 case 'S': {
                     needContour();
-                    Point c1 = std::toupper(static_cast<unsigned char>(command)) == 'S'
-                                   ? (lastKind == 'C' ? Point{2 * current.x - lastControl.x,
-                                                              2 * current.y - lastControl.y}
-                                                      : current)
-                                   : point();
+                    Point c1 = firstControl('S', 'C');
                     Point c2 = point(), p = point();
                     open->controls.insert(open->controls.end(), {c1, c2, p});
                     lastControl = c2;
@@ -130,11 +134,7 @@ class PathReader {
                 case 'Q':
                 case 'T': {
                     needContour();
-                    Point q = std::toupper(static_cast<unsigned char>(command)) == 'T'
-                                  ? (lastKind == 'Q' ? Point{2 * current.x - lastControl.x,
-                                                             2 * current.y - lastControl.y}
-                                                     : current)
-                                  : point();
+                    Point q = firstControl('T', 'Q');
                     Point p = point();
                     // The cubic with the same curve as the quadratic.
                     open->controls.insert(open->controls.end(),
