@@ -13,7 +13,7 @@ namespace korv::test {
 std::filesystem::path BinDir();
 // The headless runner.
 std::filesystem::path SimProgram();
-// A file of the shared media test files: KORVANTHE_TESTDATA in the
+// A file of the third-party media test files: KORVANTHE_TESTDATA in the
 // environment, or else the folder the build was configured with.
 std::filesystem::path TestData(const std::string& relative);
 // Files of one folder of the shared test files whose names end in ext, sorted.
