@@ -104,15 +104,16 @@ void PrepareStage(Game& g) {
     }
 }
 
-// False when the MP3 cannot be opened: the stage is then not played.
-bool StartMusic(Game& g) {
+// False when the MP3 cannot be opened: the stage is then not played. The
+// music begins at a fixed delay after the cue, to the sample.
+bool StartMusic(Game& g, const MusicCue& cue) {
     Platform& p = g.platform;
     const std::string& name = g.chart.ChartHeader.MusicFile;
     const std::string path = g.DataDir + name;
     const std::string kind = LowerTail(path, 3);
     if (kind == "mid") {
         // A MIDI file outside the data folder plays like a missing one: not at all.
-        if (IsInsideDataDir(name)) PlayMidi(p, path);
+        if (IsInsideDataDir(name)) PlayMidi(p, path, cue);
         return true;
     }
     if (kind != "mp3") return true;
@@ -120,7 +121,7 @@ bool StartMusic(Game& g) {
     int errorNo = kMp3FileNotFound;
     if (IsInsideDataDir(Trimmed(name))) {
         if (vbmp3_open(p, Trimmed(path), info) != 0) {
-            vbmp3_play(p);
+            vbmp3_play(p, cue);
             vbmp3_setVolume(p, 100, 100);
             return true;
         }
@@ -209,9 +210,13 @@ void StartPlay(Game& g) {
     }
     Wait(p, 2500);
     p.SetCaption(g.chart.PlayCaption);
-    if (!StartMusic(g)) return;
+    // Step 0 is taken before the music starts, so that the music can be
+    // started from it: its first frame then lies as far from step 0 in every
+    // stage, wherever the mixer happens to be in its pass.
+    const uint32_t stepZero = p.TickCount();
+    if (!StartMusic(g, p.CueAtTick(stepZero))) return;
     ResetPlayState(s, g.chart);
-    s.StepStart = static_cast<int32_t>(p.TickCount());
+    s.StepStart = static_cast<int32_t>(stepZero);
     PlayLoop(g);
 }
 
