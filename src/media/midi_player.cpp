@@ -163,6 +163,9 @@ void Render(fluid_synth_t* synth, int16_t* out, int frames) {
 
 // The frames of the block under way that the synthesiser has rendered but not
 // yet handed out: rendered before the song began, they hold none of it.
+// Blocks rendered unheard before a song begins (see MixEffect).
+constexpr int kSettleBlocks = 4;
+
 int FramesLeftInBlock(fluid_synth_t* synth) {
     const int block = std::max(fluid_synth_get_internal_bufsize(synth), 1);
     return static_cast<int>((block - gFramesRendered % block) % block);
@@ -204,9 +207,16 @@ void MidiPlayer::MixEffect(int, void* stream, int bytes, void*) {
             Render(gm.synth(), out + 2 * done, at - done);
         } else {
             // A song begins on a fresh block, or its first notes would wait
-            // for the end of the one under way. (With another song playing
-            // on, which the game never does, the new one waits.)
-            Render(gm.synth(), nullptr, FramesLeftInBlock(gm.synth()));
+            // for the end of the one under way. Notes of the last song that
+            // were stopped from the game's thread can still be sounding here
+            // (the synthesiser has not run since), and would sound in the new
+            // song's first block: they are stopped once more, here, and a few
+            // blocks where no one hears them let the stop take effect. (With
+            // another song playing on, which the game never does, the new one
+            // waits for the block.)
+            const int block = fluid_synth_get_internal_bufsize(gm.synth());
+            fluid_synth_all_sounds_off(gm.synth(), -1);
+            Render(gm.synth(), nullptr, FramesLeftInBlock(gm.synth()) + kSettleBlocks * block);
         }
         fluid_player_play(p->player_);
         p->startFrame_ = clock.passFrame() + at;
@@ -284,7 +294,11 @@ void MidiPlayer::Play(int64_t fromMs, const MusicCue& cue) {
             const int tempo = std::max(fluid_player_get_midi_tempo(player_), 1);
             ticks = std::min<int64_t>(fromMs * 1000 * division_ / tempo, INT_MAX);
         }
-        if (fluid_player_seek(player_, static_cast<int>(ticks)) != FLUID_OK) return;
+        // A song not yet played is at its start already; a seek there would
+        // drop the notes of its first tick.
+        const bool fresh = fluid_player_get_status(player_) == FLUID_PLAYER_READY;
+        if (!(fresh && ticks == 0) && fluid_player_seek(player_, static_cast<int>(ticks)) != FLUID_OK)
+            return;
     } else if (fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) {
         return;  // already going on
     }
