@@ -29,7 +29,8 @@ struct MusicCue {
 // The music's first frame comes this long after its cue: one mixing pass for
 // the pass that may already be under way when the cue arrives, and this much
 // more for the time between the cue's moment and the start command reaching
-// the mixer (the tick counter's millisecond, and opening the file).
+// the mixer (up to the tick counter's millisecond, since the cue is the moment
+// the counter reached the tick read, and the few calls after the reading).
 inline constexpr int kMusicLeadMarginFrames = 44100 * 3 / 1000;
 
 // The mixer's passes, as the audio thread mixes them.
