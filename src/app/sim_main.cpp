@@ -19,6 +19,7 @@
 // the runner itself failed; a failure that ended the game gives the game's own
 // code.
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,6 +60,10 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (a quota, as a full disk) then fails as a
+    // write, with EFBIG, and is reported, instead of ending the process
+    // halfway through with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     korv::HeadlessOptions options;
     options.appDir = korv::RunningExecutableDir();
     korv::ProgramOptions program;

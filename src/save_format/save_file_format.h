@@ -17,6 +17,8 @@
 //                  8..10  Name, blanks before it when shorter than three
 //                         characters, its last three when longer
 //                  11..   Course, any length, possibly empty
+//                  A control character in Name or Course (below 0x20, or
+//                  0x7F), which only a damaged file gives, is written "?".
 //   record line    1..7   HiScore, n = 7
 //                  8      BestRank, one upper-case hex digit "0".."B"
 //                  9..11  MaxRatio, n = 3 ("  5", "100")

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -58,12 +59,17 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::function<void
     ChildRun run;
     int fds[2];
     if (pipe(fds) != 0) return run;
+    // Standard error goes to a file of its own, so that neither stream can
+    // fill its pipe while the other is read.
+    FILE* err = std::tmpfile();
+    if (!err) return run;
     const pid_t pid = fork();
     if (pid < 0) return run;
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
+        dup2(fileno(err), STDERR_FILENO);
         if (inChild) inChild();
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -78,6 +84,10 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::function<void
     int status = 0;
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::rewind(err);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, err)) > 0;) run.err.append(buf, n);
+    std::fclose(err);
     return run;
 }
 
@@ -93,6 +103,8 @@ SimChildRun RunSimChild(const fs::path& app, const std::string& script,
     SimChildRun run;
     static_cast<Transcript&>(run) = Transcript(child.out);
     run.exitCode = child.exitCode;
+    run.signal = child.signal;
+    run.err = child.err;
     return run;
 }
 

@@ -37,7 +37,9 @@ GameRun RunInGame(const std::filesystem::path& app, const GameRunOptions& option
 
 struct ChildRun {
     int exitCode = -1;  // -1 when the child did not exit by itself
+    int signal = 0;     // the signal that ended it, 0 when it exited
     std::string out;    // its standard output
+    std::string err;    // its standard error
 };
 
 // Runs a program in a child process; inChild runs in the child before the
@@ -51,6 +53,8 @@ void BecomeNobodyIfRoot();
 // The headless runner's transcript of a run in app, as a child.
 struct SimChildRun : Transcript {
     int exitCode = -1;
+    int signal = 0;
+    std::string err;
 };
 SimChildRun RunSimChild(const std::filesystem::path& app, const std::string& script,
                         const std::vector<std::string>& extraArgs,
