@@ -222,6 +222,16 @@ FileResult PrepareReplacement(const std::string& path, std::string& target, stru
     return {};
 }
 
+// The first half of replacing the file at path: the new bytes in a temporary
+// file beside target, the file that the write replaces.
+FileResult WriteReplacement(const std::string& path, std::string_view bytes, std::string& target,
+                            std::string& temporary) {
+    struct stat st;
+    bool replacing = false;
+    if (FileResult r = PrepareReplacement(path, target, st, replacing); !r) return r;
+    return WriteTemporary(target, bytes, replacing ? &st : nullptr, path, temporary);
+}
+
 // rename() that never replaces: 0, or -1 with errno (EEXIST when to is taken).
 // A file system without RENAME_NOREPLACE takes a hard link instead, which
 // fails on a taken name the same way.
@@ -254,14 +264,8 @@ bool NothingAt(const std::string& path) {
 }
 
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    std::string target;
-    struct stat st;
-    bool replacing = false;
-    if (FileResult r = PrepareReplacement(path, target, st, replacing); !r) return r;
-    std::string temporary;
-    if (FileResult r = WriteTemporary(target, bytes, replacing ? &st : nullptr, path, temporary);
-        !r)
-        return r;
+    std::string target, temporary;
+    if (FileResult r = WriteReplacement(path, bytes, target, temporary); !r) return r;
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         const int e = errno;
         unlink(temporary.c_str());
@@ -294,14 +298,8 @@ FileResult MoveFileIfAbsent(const std::string& from, const std::string& to) {
 }
 
 FileResult CheckWritable(const std::string& path, std::string_view bytes) {
-    std::string target;
-    struct stat st;
-    bool replacing = false;
-    if (FileResult r = PrepareReplacement(path, target, st, replacing); !r) return r;
-    std::string temporary;
-    if (FileResult r = WriteTemporary(target, bytes, replacing ? &st : nullptr, path, temporary);
-        !r)
-        return r;
+    std::string target, temporary;
+    if (FileResult r = WriteReplacement(path, bytes, target, temporary); !r) return r;
     unlink(temporary.c_str());
     return {};
 }

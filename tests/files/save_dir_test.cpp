@@ -59,6 +59,14 @@ std::string ChooseAsPlayer(const fs::path& root, const UserDataHome& env, bool d
     return chosen;
 }
 
+// Only the superuser can give a folder to another user; a case that needs
+// one is said to be skipped.
+bool SkippedWithoutTheSuperuser(const char* name) {
+    if (geteuid() == 0) return false;
+    std::printf("skipped without the superuser: %s\n", name);
+    return true;
+}
+
 mode_t ModeOf(const fs::path& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -131,10 +139,7 @@ TEST(SaveDirFor, AWritableDataFolderThatIsNotThePlayersOwnGivesWay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.foreign && geteuid() != 0) {
-            std::printf("skipped without the superuser: %s\n", c.name);
-            continue;
-        }
+        if (c.foreign && SkippedWithoutTheSuperuser(c.name)) continue;
         const test::TempFolder root("savedir");
         fs::create_directories(root.path() / "data");
         fs::create_directories(root.path() / "xdg");
@@ -164,10 +169,7 @@ TEST(RecordsFolderProblem, ARecordsFolderMustBeThePlayersOwnAndClosedToOthers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.foreign && geteuid() != 0) {
-            std::printf("skipped without the superuser: %s\n", c.name);
-            continue;
-        }
+        if (c.foreign && SkippedWithoutTheSuperuser(c.name)) continue;
         const test::TempFolder root("records");
         const fs::path folder = root.path() / "lumo-korvanthe";
         fs::create_directory(folder);
