@@ -122,8 +122,8 @@ MusicEnd EndOf(const fs::path& path) {
 
 TEST(BuiltInCharts, EndOnlyAfterTheMusicHasRungOutAndTheMusicPlaysToTheEnd) {
     // The result screen stops the music when the chart ends; the last chord
-    // needs its release. The synthesiser plays only while the file does, so
-    // the file runs on to the chart's end too.
+    // needs its release. A player may stop at the end of the file, so the
+    // file runs on to the chart's end too.
     for (const BuiltInChart& c : BuiltInCharts()) {
         SCOPED_TRACE(c.song.ChartFile);
         const MusicEnd music = EndOf(c.tune);

@@ -29,9 +29,9 @@
 // A song does not stop at its last note-off: the last chord's release and the
 // reverb ring on, and the result screen stops the music the moment the chart
 // ends. So every chart runs on kTailMs of empty steps after the music's last
-// note-off, and the synced file runs on as long (its tracks end there), so
-// that the synthesiser, which plays only while the file does, sounds the
-// release out too.
+// note-off, and the synced file runs on as long (its tracks end there): a
+// player that stops at the end of the file, as not every one waits for the
+// last voices to die away, still sounds the release up to the chart's end.
 #pragma once
 
 #include <cstdint>

@@ -105,10 +105,10 @@ TEST(Lockstep, EveryNoteOnSoundsExactlyWhenItsStepBegins) {
 }
 
 TEST(Lockstep, TheFileRunsOnAfterItsLastNoteExactlyAsLongAsTheChart) {
-    // The synthesiser plays the release only while the file plays: every
-    // track ends on the chart's last step, kTailMs or more after the last
-    // note-off by the step clock and by the file's own tempo map, but not a
-    // whole step more. abc2midi's tempo track, which runs on for a minute
+    // A player may stop at the end of the file, release or not: every track
+    // ends on the chart's last step, kTailMs or more after the last note-off
+    // by the step clock and by the file's own tempo map, but not a whole step
+    // more. abc2midi's tempo track, which runs on for a minute
     // after a tempo change, does not make it longer.
     const struct {
         int bpm;
