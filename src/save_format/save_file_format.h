@@ -97,6 +97,9 @@ int16_t SaveLineKey(int i);
 std::string EncodeLine(std::string_view plain, int16_t key);
 std::string DecodeLine(std::string_view scrambled, int16_t key);
 
+// A name or a course as the writer writes it: a control character, which only
+// a damaged file gives, becomes "?".
+std::string WritableText(std::string text);
 // The plain lines as the writer builds them.
 std::string PlainRankingLine(const RankingEntry& entry);
 // lockedLetter stands at character 12 when the chart is not unlocked.
