@@ -189,14 +189,13 @@ std::string Run(const std::string& command, const fs::path& log) {
 std::string Render(const fs::path& svg, const fs::path& out, const fs::path& work) {
     const fs::path png = out.extension() == ".jpg" ? work / (out.stem().string() + ".png") : out;
     const fs::path log = work / "log.txt";
-    if (std::string error = Run(Quoted(KORVANTHE_RSVG) + " " + Quoted(svg.string()) + " -o " +
-                                    Quoted(png.string()),
-                                log);
+    if (std::string error =
+            Run(Quoted(KORVANTHE_RSVG) + " " + Quoted(svg.string()) + " -o " + Quoted(png.string()),
+                log);
         !error.empty() || png == out)
         return error;
-    return Run(Quoted(KORVANTHE_CONTENTGEN) + " jpeg --in " + Quoted(png.string()) +
-                   " --quality " + std::to_string(KORVANTHE_JPEG_QUALITY) + " --out " +
-                   Quoted(out.string()),
+    return Run(Quoted(KORVANTHE_CONTENTGEN) + " jpeg --in " + Quoted(png.string()) + " --quality " +
+                   std::to_string(KORVANTHE_JPEG_QUALITY) + " --out " + Quoted(out.string()),
                log);
 }
 

@@ -48,20 +48,19 @@ std::vector<ManifestRow> ParseManifest(const std::string& origin, const std::str
             continue;
         }
         if (line.empty()) continue;
-        if (line.find_first_of(";\"\\") != std::string::npos)
-            bad("a field holds a ; \" or \\");
+        if (line.find_first_of(";\"\\") != std::string::npos) bad("a field holds a ; \" or \\");
         const std::vector<std::string> f = Fields(line);
         if (f.size() != kColumns)
             bad("a row has " + std::to_string(kColumns) + " fields, this one " +
                 std::to_string(f.size()));
-        if (!AllDigits(f[0]) || f[0].size() > 4) bad("the row number \"" + f[0] + "\" is not a number");
+        if (!AllDigits(f[0]) || f[0].size() > 4)
+            bad("the row number \"" + f[0] + "\" is not a number");
         const int row = std::stoi(f[0]);
         if (!rows.empty() && row <= rows.back().row)
             bad("row " + f[0] + " after row " + std::to_string(rows.back().row) +
                 ": rows go up in file order");
         auto flag = [&](const std::string& what, const std::string& value) {
-            if (value != "0" && value != "1")
-                bad(what + " is 0 or 1, not \"" + value + "\"");
+            if (value != "0" && value != "1") bad(what + " is 0 or 1, not \"" + value + "\"");
             return value == "1";
         };
         ManifestRow r;
@@ -79,8 +78,10 @@ std::vector<ManifestRow> ParseManifest(const std::string& origin, const std::str
         r.background = f[11];
         r.object = f[12];
         if (!AllDigits(r.level)) bad("the level \"" + r.level + "\" is not a number");
-        for (const auto& [what, value] : {std::pair{"title", r.title}, {"code", r.code},
-                                          {"chart", r.chart}, {"jacket", r.jacket},
+        for (const auto& [what, value] : {std::pair{"title", r.title},
+                                          {"code", r.code},
+                                          {"chart", r.chart},
+                                          {"jacket", r.jacket},
                                           {"music", r.music}})
             if (value.empty()) bad(std::string("the ") + what + " is empty");
         rows.push_back(std::move(r));

@@ -46,8 +46,8 @@ TEST(Manifest, ReadsEveryColumnOfARow) {
     EXPECT_EQ(a.background, "tro_bg.jpg") << "a carriage return ends the line, not the field";
     EXPECT_EQ(a.object, "tro_note.png");
     const ManifestRow b = ParseManifest("songs.csv", std::string(kHeader) +
-                                                          "1,Flee,FLE,05.sdx,1,fle.png,E,5,"
-                                                          "70,1,fle.mp3,,\n")[0];
+                                                         "1,Flee,FLE,05.sdx,1,fle.png,E,5,"
+                                                         "70,1,fle.mp3,,\n")[0];
     EXPECT_EQ(b.row, 1);
     EXPECT_TRUE(b.hard);
     EXPECT_TRUE(b.unlocked);

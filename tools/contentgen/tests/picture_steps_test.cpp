@@ -1,6 +1,8 @@
 // The two picture steps that librsvg does not do: the JPEG encoding of a
 // render, and the title lettering laid over the backdrop; each through the
 // tool as the build runs it, so that its refusals keep the previous output.
+#include "contentgen/picture_steps.h"
+
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "contentgen/picture_steps.h"
 #include "contentgen/sdl_handles.h"
 #include "support/temp_folder.h"
 
@@ -166,7 +167,7 @@ TEST(PictureSteps, RefuseBadRequestsAndKeepThePreviousOutput) {
     WritePng(wide, 8, 4, [](int, int) { return Rgba8{255, 255, 255, 255}; });
     const fs::path jpg = folder.path() / "out.jpg";
     ASSERT_EQ(RunTool(folder, "jpeg --in " + Quoted(render.string()) + " --quality 90 --out " +
-                              Quoted(jpg.string())),
+                                  Quoted(jpg.string())),
               "");
     const fs::path title = folder.path() / "title.png";
     WritePng(title, 2, 2, Ramp);
@@ -177,21 +178,22 @@ TEST(PictureSteps, RefuseBadRequestsAndKeepThePreviousOutput) {
         std::string arguments;
         const char* message;
     } cases[] = {
-        {"a render with a hole", "jpeg --in " + Quoted(holed.string()) + " --quality 90 --out " +
-                                     Quoted(jpg.string()),
+        {"a render with a hole",
+         "jpeg --in " + Quoted(holed.string()) + " --quality 90 --out " + Quoted(jpg.string()),
          "pixel 5,2 is not covered"},
         {"a quality out of range",
          "jpeg --in " + Quoted(render.string()) + " --quality 0 --out " + Quoted(jpg.string()),
          "--quality 0: want 1 to 100"},
-        {"a missing render", "jpeg --in " + Quoted((folder.path() / "none.png").string()) +
-                                 " --quality 90 --out " + Quoted(jpg.string()),
+        {"a missing render",
+         "jpeg --in " + Quoted((folder.path() / "none.png").string()) + " --quality 90 --out " +
+             Quoted(jpg.string()),
          "none.png: no such file"},
-        {"a render that is no picture", "jpeg --in " + Quoted(words.string()) +
-                                            " --quality 90 --out " + Quoted(jpg.string()),
+        {"a render that is no picture",
+         "jpeg --in " + Quoted(words.string()) + " --quality 90 --out " + Quoted(jpg.string()),
          "cannot read"},
-        {"a backdrop too small for the strip", "title --lettering " + Quoted(wide.string()) +
-                                                   " --backdrop " + Quoted(small.string()) +
-                                                   " --out " + Quoted(title.string()),
+        {"a backdrop too small for the strip",
+         "title --lettering " + Quoted(wide.string()) + " --backdrop " + Quoted(small.string()) +
+             " --out " + Quoted(title.string()),
          "too small to lie under the 8x4 title strip from row 16"},
         {"an unknown option",
          "jpeg --in " + Quoted(render.string()) + " --size 3 --out " + Quoted(jpg.string()),
