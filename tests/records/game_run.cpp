@@ -9,7 +9,7 @@
 
 #include "app/main_flow.h"
 #include "platform/errors.h"
-#include "platform/sim_script.h"
+#include "platform/headless/sim_script.h"
 #include "support/build_paths.h"
 #include "support/test_platform.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game_run.h"
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/temp_folder.h"
 

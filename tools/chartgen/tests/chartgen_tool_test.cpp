@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "chart_format/chart_format.h"
 #include "chartgen/lockstep.h"
 #include "chartgen/midi_file.h"
-#include "songs/chart_format.h"
 #include "support/temp_folder.h"
 #include "tune_fixture.h"
 
