@@ -45,8 +45,8 @@ std::string Quoted(const fs::path& p) {
 }
 
 constexpr const char* kManifest =
-    "row,code,chart,jacket,music,background,object\n"
-    "14,SCB,14.sdx,scb.png,scb.mid,back.jpg,\n";
+    "row,title,code,chart,hard,jacket,genre,level,bpm,unlocked,music,background,object\n"
+    "14,Scabo,SCB,14.sdx,0,scb.png,IRE-FOLK-ARR,1,130,1,scb.mid,back.jpg,\n";
 
 class ChartgenTool : public testing::Test {
   protected:
