@@ -171,22 +171,13 @@ TEST(ContentPictures, StagesStayDarkBehindThePlayField) {
     }
 }
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs the generator on one source; "" when it succeeded, else its words.
 std::string Generate(const fs::path& source, const fs::path& out) {
-    const fs::path log = out.string() + ".log";
-    const std::string command = Quoted(KORVANTHE_CONTENTGEN) + " picture --source " +
-                                Quoted(source.string()) + " --fonts " +
-                                Quoted(KORVANTHE_PICTURE_FONTS) + " --out " + Quoted(out.string()) +
-                                " 2> " + Quoted(log.string());
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return "exit " + std::to_string(status) + ": " + ReadBytes(log);
+    const ChildRun run = RunChild({KORVANTHE_CONTENTGEN, "picture", "--source", source.string(),
+                                   "--fonts", KORVANTHE_PICTURE_FONTS, "--out", out.string()});
+    if (run.exitCode == 0) return "";
+    return "exit " + std::to_string(run.exitCode) + " signal " + std::to_string(run.signal) + ": " +
+           run.err;
 }
 
 TEST(ContentPictures, SameSourcesGiveTheSameBytes) {
@@ -253,10 +244,6 @@ void WriteChart(const fs::path& data, const std::string& name, const std::string
                                                  << back << "\r\n"
                                                  << object << "\r\nextra\r\n"
                                                  << body;
-}
-
-fs::path Golden(const std::string& name) {
-    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
 }
 
 // Row 1 is Troyka's hard chart: its jacket with the hard badge over the

@@ -19,18 +19,16 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/transcript.h"
 
 namespace korv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Has;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The names in a folder, to see that no temporary file stays behind.
 std::vector<std::string> Names(const fs::path& folder) {
