@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "chart_format/chart_format.h"
 #include "chartgen/chart_builder.h"
 #include "chartgen/lockstep.h"
 #include "chartgen/manifest.h"
 #include "chartgen/midi_file.h"
 #include "files/file_io.h"
-#include "game/song_data.h"
-#include "songs/chart_format.h"
+#include "model/song_data.h"
 #include "songs/song_table.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "media/midi_synth.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/temp_folder.h"
 
 namespace {

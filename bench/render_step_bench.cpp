@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "game/game.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "play/render_step.h"
-#include "play/step_clock.h"
+#include "timing/step_clock.h"
 
 namespace {
 

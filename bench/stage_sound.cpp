@@ -35,7 +35,7 @@
 #include "app/program.h"
 #include "game/game.h"
 #include "media/audio_device.h"
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "app/program.h"
 #include "measure.h"
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 // Last: Xlib defines macros such as None that clash with the game's names.
 #include <X11/Xlib.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "songs/chart_format.h"
+#include "chart_format/chart_format.h"
 
 namespace {
 

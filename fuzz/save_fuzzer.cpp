@@ -19,12 +19,12 @@
 
 #include "files/file_io.h"
 #include "game/game.h"
-#include "game/number_text.h"
+#include "model/number_text.h"
 #include "platform/errors.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "records/name_entry.h"
 #include "records/record_pages.h"
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 #include "songs/song_table.h"
 
 namespace {

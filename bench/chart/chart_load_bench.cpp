@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "songs/chart_loader.h"
 #include "support/temp_folder.h"
 

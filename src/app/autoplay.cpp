@@ -1,9 +1,9 @@
 #include "app/autoplay.h"
 
 #include "game/game.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "play/start_play.h"
-#include "play/step_clock.h"
+#include "timing/step_clock.h"
 
 namespace korv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/song_data.h"
+#include "model/song_data.h"
 
 namespace korv {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_scale.h"
+#include "platform/sdl/window_scale.h"
 
 namespace korv {
 

@@ -6,8 +6,8 @@
 
 #include "app/game_options.h"
 #include "app/program.h"
-#include "game/product.h"
-#include "platform/sdl_platform.h"
+#include "model/product.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 
 #include "app/autoplay.h"
 #include "app/program.h"
+#include "files/executable_dir.h"
 #include "game/game.h"
-#include "platform/executable_dir.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "game/chart_buffers.h"
-#include "game/flow_state.h"
-#include "game/play_state.h"
-#include "game/product.h"
-#include "game/song_data.h"
+#include "model/chart_buffers.h"
+#include "model/flow_state.h"
+#include "model/play_state.h"
+#include "model/product.h"
+#include "model/song_data.h"
 #include "platform/platform.h"
 
 namespace korv {
@@ -26,7 +26,7 @@ struct Game {
     int16_t ChipSetIndex = 0;
     std::string DataDir;
     // Where the save file and the instance lock live: the data folder when
-    // the player may write it, else the player's own (platform/save_dir.h).
+    // the player may write it, else the player's own (files/save_dir.h).
     std::string SaveDir;
     std::mt19937 Random;
 

@@ -1,7 +1,7 @@
 #include "platform/vocabulary.h"
 
+#include "files/executable_dir.h"
 #include "platform/errors.h"
-#include "platform/executable_dir.h"
 
 namespace korv {
 
@@ -73,18 +73,6 @@ std::string AppDirFrom(const std::string& folder) {
 
 std::string AppDir(Platform& p) {
     return AppDirFrom(AppFolderFor(p.ExecutableDir()));
-}
-
-bool IsInsideDataDir(const std::string& name) {
-    if (name.empty() || name.front() == '/') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos) slash = name.size();
-        if (slash - start == 2 && name.compare(start, 2, "..") == 0) return false;
-        start = slash + 1;
-    }
-    return true;
 }
 
 void LoadBackdrop(Platform& p, const std::string& dataDir) {

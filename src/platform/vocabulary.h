@@ -35,18 +35,13 @@ int WrapIndex(int i, int n);
 
 // The application folder, the one holding data/ and wav/, with exactly one
 // trailing slash: the executable's folder, or an installed game's content
-// folder (AppFolderFor in platform/executable_dir.h says which).
+// folder (AppFolderFor in files/executable_dir.h says which).
 std::string AppDir(Platform& p);
 // A folder's name with exactly one trailing slash.
 std::string AppDirFrom(const std::string& folder);
 
 // Prints one line of text at (x, y) in colour c and the given point size.
 void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text);
-
-// Names that the song table or a chart gives are files inside the data
-// folder: an absolute name, or one that climbs out with "..", counts as a
-// missing file.
-bool IsInsideDataDir(const std::string& name);
 
 // Loads dataDir + "bg08.jpg" into PicBG; a failure throws RuntimeError.
 void LoadBackdrop(Platform& p, const std::string& dataDir);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/play_state.h"
+#include "model/play_state.h"
 
 namespace korv {
 
@@ -21,7 +21,7 @@ void JudgeInput(Game& g);
 enum class Grade { Great, Good, Ok };
 
 // The width of the GREAT window, PlayState::GreatWindowMs, is set by the step
-// clock whenever the step length changes: GreatWindowFor in play/step_clock.h.
+// clock whenever the step length changes: GreatWindowFor in timing/step_clock.h.
 
 // The core of JudgeInput at a given moment, for the tests and the engine.
 // Returns true and fills grade/step when the press judged a note.

@@ -3,7 +3,7 @@
 #include "game/game.h"
 #include "platform/vocabulary.h"
 #include "play/start_play.h"
-#include "play/step_clock.h"
+#include "timing/step_clock.h"
 
 namespace korv {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "game/game.h"
-#include "game/number_text.h"
 #include "media/music.h"
+#include "model/number_text.h"
 #include "platform/vocabulary.h"
 
 namespace korv {

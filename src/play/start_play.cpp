@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "files/data_names.h"
 #include "files/file_io.h"
 #include "game/game.h"
 #include "media/music.h"
@@ -12,8 +13,8 @@
 #include "play/judgement.h"
 #include "play/render_step.h"
 #include "play/result_screens.h"
-#include "play/step_clock.h"
 #include "records/save_data.h"
+#include "timing/step_clock.h"
 
 namespace korv {
 

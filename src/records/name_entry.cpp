@@ -1,7 +1,7 @@
 #include "records/name_entry.h"
 
 #include "game/game.h"
-#include "game/number_text.h"
+#include "model/number_text.h"
 #include "platform/vocabulary.h"
 #include "records/ranking_screen.h"
 

@@ -1,8 +1,8 @@
 #include "records/ranking_screen.h"
 
 #include "game/game.h"
-#include "game/number_text.h"
-#include "game/product.h"
+#include "model/number_text.h"
+#include "model/product.h"
 #include "platform/vocabulary.h"
 
 namespace korv {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "game/game.h"
-#include "game/number_text.h"
+#include "model/number_text.h"
 #include "platform/vocabulary.h"
 #include "records/player_class.h"
 #include "songs/song_records.h"

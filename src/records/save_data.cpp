@@ -5,9 +5,9 @@
 
 #include "files/file_io.h"
 #include "game/game.h"
-#include "game/product.h"
+#include "model/product.h"
 #include "platform/vocabulary.h"
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 
 namespace korv {
 

@@ -1,5 +1,5 @@
 // The save file of the game: read once at start-up over the defaults, written
-// whole when the program ends. The format is in records/save_file_format.h.
+// whole when the program ends. The format is in save_format/save_file_format.h.
 #pragma once
 
 #include <string>

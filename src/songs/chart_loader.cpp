@@ -1,5 +1,6 @@
 #include "songs/chart_loader.h"
 
+#include "files/data_names.h"
 #include "files/file_io.h"
 #include "game/game.h"
 #include "platform/errors.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "songs/chart_format.h"
+#include "chart_format/chart_format.h"
 
 namespace korv {
 

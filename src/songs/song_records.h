@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/song_data.h"
+#include "model/song_data.h"
 
 namespace korv {
 

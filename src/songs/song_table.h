@@ -2,7 +2,7 @@
 // labels.
 #pragma once
 
-#include "game/song_data.h"
+#include "model/song_data.h"
 
 namespace korv {
 

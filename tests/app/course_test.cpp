@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "flow_fixture.h"
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 #include "songs/song_table.h"
 #include "support/app_folder.h"
 #include "support/sim_run.h"

@@ -9,7 +9,7 @@
 
 #include "flow_fixture.h"
 #include "game/game.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace korv::test {
 namespace {

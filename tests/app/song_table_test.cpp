@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/number_text.h"
 #include "gfx/text_renderer.h"
+#include "model/number_text.h"
 #include "songs/song_records.h"
 
 namespace korv {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "built_in_content.h"
-#include "game/song_data.h"
+#include "model/song_data.h"
 #include "support/app_folder.h"
 #include "support/sim_run.h"
 

@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "game/game.h"
-#include "platform/headless_platform.h"
-#include "play/step_clock.h"
+#include "platform/headless/headless_platform.h"
 #include "songs/chart_loader.h"
 #include "songs/song_table.h"
 #include "support/build_paths.h"
 #include "support/temp_folder.h"
+#include "timing/step_clock.h"
 
 namespace korv::test {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chartgen/manifest.h"
-#include "game/chart_buffers.h"
-#include "game/song_data.h"
+#include "model/chart_buffers.h"
+#include "model/song_data.h"
 
 namespace korv::test {
 

@@ -12,7 +12,7 @@
 #include "files/file_io.h"
 #include "gfx/picture_decoder.h"
 #include "gfx/picture_writer.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/build_paths.h"
 #include "support/crafted_pictures.h"
 #include "support/temp_folder.h"

@@ -189,15 +189,6 @@ TEST(Folders, AppDirEndsInExactlyOneSlash) {
     EXPECT_EQ(AppDir(p) + "data/", "/data/");
 }
 
-TEST(Folders, NamesInsideTheDataFolder) {
-    const std::pair<const char*, bool> cases[] = {
-        {"01.sdx", true}, {"songs/tro.png", true}, {"..dots.png", true},      {"a/...", true},
-        {"", false},      {"/etc/passwd", false},  {"../outside.mp3", false}, {"a/../../b", false},
-        {"a/..", false},  {"..", false},
-    };
-    for (auto [name, inside] : cases) EXPECT_EQ(IsInsideDataDir(name), inside) << name;
-}
-
 TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
     const test::TempFolder dir("lock");
     const std::string dataDir = dir.path().string() + "/";

@@ -1,6 +1,6 @@
 // The real window's platform where it can be seen without a display: the
 // video drivers it refuses, and the messages it writes to standard error.
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/sim_script.h"
+#include "platform/headless/sim_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The window scale named on the command line or in the environment.
-#include "platform/window_scale.h"
+#include "platform/sdl/window_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "game/game.h"
-#include "play/step_clock.h"
 #include "support/test_platform.h"
+#include "timing/step_clock.h"
 
 namespace korv {
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "game/game.h"
-#include "game/number_text.h"
+#include "model/number_text.h"
 #include "play/result_screens.h"
 #include "songs/song_table.h"
 #include "support/app_folder.h"

@@ -1,5 +1,5 @@
 // The step clock's arithmetic over many steps, with and without tempo changes.
-#include "play/step_clock.h"
+#include "timing/step_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "app/main_flow.h"
 #include "platform/errors.h"
-#include "platform/sim_script.h"
+#include "platform/headless/sim_script.h"
 #include "support/test_platform.h"
 
 namespace korv::test {

@@ -2,7 +2,7 @@
 // which kills it expects to find.
 #pragma once
 
-#include "game/song_data.h"
+#include "model/song_data.h"
 
 namespace korv::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/main_flow.h"
-#include "game/number_text.h"
 #include "game_run.h"
+#include "model/number_text.h"
 #include "records/name_entry.h"
 #include "saves.h"
 #include "support/app_folder.h"

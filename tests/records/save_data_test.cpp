@@ -20,7 +20,7 @@
 #include "app/main_flow.h"
 #include "game_run.h"
 #include "kill_states.h"
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/app_folder.h"
 #include "support/child_process.h"
@@ -181,8 +181,8 @@ TEST(SaveData, ASaveTooLargeToReadIsMovedAsideWhole) {
     const AppFolder app;
     // Readable lines with a ranking course far longer than the game writes:
     // more than the reader takes in, but the player's all the same.
-    const std::string huge = SaveOfPlainLines(
-        {"  30000LUM" + std::string(kMaxSaveFileBytes / 2, 'T'), "  25000O..TRO"});
+    const std::string huge =
+        SaveOfPlainLines({"  30000LUM" + std::string(kMaxSaveFileBytes / 2, 'T'), "  25000O..TRO"});
     ASSERT_GT(huge.size(), kMaxSaveFileBytes);
     WriteBytes(SavePath(app.path()), huge);
     const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });

@@ -1,6 +1,6 @@
 // The save file's lines, their scrambling and the reader, without files: the
 // plain layouts, round trips of every field, and damaged and short files.
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "game/game.h"
 #include "kill_states.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "records/save_data.h"
 #include "songs/song_table.h"
 

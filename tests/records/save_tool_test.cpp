@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"

@@ -1,6 +1,6 @@
 #include "saves.h"
 
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 #include "songs/song_table.h"
 #include "support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // The chart format without files: the field syntax, numbers and their
 // rounding, characters and their conversion, and the scrambled form.
-#include "songs/chart_format.h"
+#include "chart_format/chart_format.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 
 #include "game/game.h"
 #include "platform/errors.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 #include "support/temp_folder.h"
 
 namespace korv {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "songs/chart_format.h"
+#include "chart_format/chart_format.h"
 #include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"

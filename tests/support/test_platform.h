@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/sound_system.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/headless_platform.h"
 
 namespace korv::test {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "chart_format/chart_format.h"
 #include "files/file_io.h"
-#include "game/product.h"
-#include "songs/chart_format.h"
+#include "model/product.h"
 
 namespace korv {
 namespace {

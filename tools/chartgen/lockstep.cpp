@@ -7,9 +7,9 @@
 #include <string>
 
 #include "contentgen/source_file.h"
-#include "game/chart_buffers.h"
-#include "game/play_state.h"
-#include "play/step_clock.h"
+#include "model/chart_buffers.h"
+#include "model/play_state.h"
+#include "timing/step_clock.h"
 
 namespace korv::chartgen {
 namespace {

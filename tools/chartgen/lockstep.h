@@ -3,7 +3,7 @@
 // The game does not play a chart at its exact tempo. A step (a sixteenth note)
 // lasts floor(1,500,000 / BPM) hundredths of a millisecond on average, but in
 // whole milliseconds, the longer steps first in every run of 100 steps; a
-// tempo change keeps that count of 100 going (play/step_clock.h). At 130 BPM
+// tempo change keeps that count of 100 going (timing/step_clock.h). At 130 BPM
 // the step starts therefore wander up to about 24 ms from an exact 130 BPM
 // grid within every 100 steps, so a MIDI file at the exact tempo can never
 // keep every note within a few milliseconds of its step.

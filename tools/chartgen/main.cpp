@@ -22,7 +22,7 @@
 #include "chartgen/midi_file.h"
 #include "contentgen/source_file.h"
 #include "files/file_io.h"
-#include "game/song_data.h"
+#include "model/song_data.h"
 #include "songs/song_table.h"
 
 namespace korv::chartgen {

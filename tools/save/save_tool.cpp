@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "files/file_io.h"
-#include "game/product.h"
-#include "records/save_file_format.h"
+#include "model/product.h"
+#include "save_format/save_file_format.h"
 
 namespace korv {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "chart_format/chart_format.h"
 #include "contentgen/source_file.h"
-#include "songs/chart_format.h"
 #include "tune_fixture.h"
 
 namespace korv::chartgen {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "chart_format/chart_format.h"
 #include "chartgen/lockstep.h"
 #include "chartgen/midi_file.h"
-#include "songs/chart_format.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "tune_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/chart_buffers.h"
+#include "model/chart_buffers.h"
 
 namespace korv {
 

@@ -1,4 +1,4 @@
-#include "play/step_clock.h"
+#include "timing/step_clock.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace korv {
 

@@ -1,4 +1,4 @@
-#include "platform/save_dir.h"
+#include "files/save_dir.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -55,7 +55,7 @@
 #include <vector>
 
 #include "files/file_io.h"
-#include "game/chart_buffers.h"
+#include "model/chart_buffers.h"
 
 namespace korv {
 

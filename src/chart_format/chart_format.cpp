@@ -1,4 +1,4 @@
-#include "songs/chart_format.h"
+#include "chart_format/chart_format.h"
 
 #include <iconv.h>
 

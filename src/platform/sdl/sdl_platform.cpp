@@ -1,4 +1,4 @@
-#include "platform/sdl_platform.h"
+#include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/executable_dir.h"
 #include "media/sound_system.h"
 #include "platform/errors.h"
-#include "platform/executable_dir.h"
-#include "platform/window_scale.h"
+#include "platform/sdl/window_scale.h"
 
 namespace korv {
 

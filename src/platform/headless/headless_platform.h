@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/sim_script.h"
 #include "platform/platform.h"
-#include "platform/sim_script.h"
 
 namespace korv {
 

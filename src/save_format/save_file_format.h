@@ -65,7 +65,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/song_data.h"
+#include "model/song_data.h"
 
 namespace korv {
 

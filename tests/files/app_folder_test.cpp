@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/executable_dir.h"
+#include "files/executable_dir.h"
 #include "support/temp_folder.h"
 
 namespace korv {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "game/chart_buffers.h"
-#include "game/play_state.h"
+#include "model/chart_buffers.h"
+#include "model/play_state.h"
 
 namespace korv {
 

@@ -1,10 +1,10 @@
 // Where the records go: the data folder when the player may write it, else
 // the player's XDG data folder, made private when it is made.
-#include "platform/save_dir.h"
+#include "files/save_dir.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

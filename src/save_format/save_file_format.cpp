@@ -1,6 +1,6 @@
-#include "records/save_file_format.h"
+#include "save_format/save_file_format.h"
 
-#include "game/number_text.h"
+#include "model/number_text.h"
 
 namespace korv {
 

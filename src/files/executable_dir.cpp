@@ -1,4 +1,4 @@
-#include "platform/executable_dir.h"
+#include "files/executable_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
