@@ -74,6 +74,16 @@ void Disposition(int signal, void (*handler)(int)) {
 
 RunningChild::RunningChild(const std::vector<std::string>& argv, const ChildOptions& o)
     : deadline_(Clock::now() + o.timeout) {
+    Start(argv, nullptr, o);
+}
+
+RunningChild::RunningChild(const std::function<std::string()>& f, const ChildOptions& o)
+    : deadline_(Clock::now() + o.timeout) {
+    Start({"a function in a child"}, &f, o);
+}
+
+void RunningChild::Start(const std::vector<std::string>& argv,
+                         const std::function<std::string()>* f, const ChildOptions& o) {
     // A child that exits before it has read all of its input must not take
     // the test with it: the write fails with EPIPE instead.
     static const bool ignoringSigpipe = [] {
@@ -116,7 +126,7 @@ RunningChild::RunningChild(const std::vector<std::string>& argv, const ChildOpti
         dup2(outFds[1], STDOUT_FILENO);
         dup2(errFds[1], STDERR_FILENO);
         // An ignored signal stays ignored across exec, and this process
-        // ignores SIGPIPE (below).
+        // ignores SIGPIPE (above).
         Disposition(SIGPIPE, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
@@ -129,6 +139,16 @@ RunningChild::RunningChild(const std::vector<std::string>& argv, const ChildOpti
         if (o.asNobody && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
             Fail("cannot become nobody for", argp[0]);
+        if (f) {
+            environ = envp.data();
+            const std::string result = (*f)();
+            for (size_t done = 0; done < result.size();) {
+                const ssize_t w = write(STDOUT_FILENO, result.data() + done, result.size() - done);
+                if (w <= 0) _exit(1);
+                done += static_cast<size_t>(w);
+            }
+            _exit(0);
+        }
         execve(argp[0], argp.data(), envp.data());
         Fail("cannot start", argp[0]);
     }
@@ -254,6 +274,10 @@ ChildRun RunningChild::Wait() {
 
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
     return RunningChild(argv, options).Wait();
+}
+
+ChildRun RunInChild(const std::function<std::string()>& f, const ChildOptions& options) {
+    return RunningChild(f, options).Wait();
 }
 
 }  // namespace korv::test

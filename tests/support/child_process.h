@@ -1,6 +1,8 @@
 // Runs a program as a child process, the way its users start it: an argument
 // vector handed straight to exec, no shell between, so no quoting can go
-// wrong. Standard output and error come back separately.
+// wrong. Standard output and error come back separately. Code of the test's
+// own that must meet a limit or another user runs the same way, in a forked
+// copy of the test, so that the limit or the user stays with the copy.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +52,8 @@ struct ChildRun {
 class RunningChild {
   public:
     RunningChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
+    // Runs f instead of a program; what it returns is the standard output.
+    explicit RunningChild(const std::function<std::string()>& f, const ChildOptions& options = {});
     RunningChild(const RunningChild&) = delete;
     RunningChild& operator=(const RunningChild&) = delete;
     // Kills a child still running, and waits for it.
@@ -64,6 +69,8 @@ class RunningChild {
     ChildRun Wait();
 
   private:
+    void Start(const std::vector<std::string>& argv, const std::function<std::string()>* f,
+               const ChildOptions& options);
     // Moves data through the pipes once, waiting at most waitMs (-1: until
     // something happens); false when no pipe is open any more.
     bool Pump(int waitMs);
@@ -80,5 +87,7 @@ class RunningChild {
 
 // Runs the program to its end: argv[0] is its path.
 ChildRun RunChild(const std::vector<std::string>& argv, const ChildOptions& options = {});
+// Runs f to its end in a forked copy of this process; out is what f returned.
+ChildRun RunInChild(const std::function<std::string()>& f, const ChildOptions& options = {});
 
 }  // namespace korv::test

@@ -4,11 +4,14 @@
 // starts. The children are small system programs.
 #include "support/child_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,68 @@ TEST(RunChild, AProgramThatCannotStartSaysSo) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// The test's own code in a forked copy: the options hold for it as for a
+// program, and leave this process as it was.
+TEST(RunInChild, GivesWhatTheFunctionReturnsUnderTheOptions) {
+    const TempFolder folder("copy");
+    const fs::path big = folder.path() / "big";
+    const std::string self = std::to_string(geteuid());
+    const struct {
+        const char* label;
+        ChildOptions options;
+        std::function<std::string()> f;
+        std::string expected;
+    } cases[] = {
+        {"a working folder",
+         [&] {
+             ChildOptions o;
+             o.workDir = folder.path();
+             return o;
+         }(),
+         [] { return fs::current_path().string(); }, fs::canonical(folder.path()).string()},
+        {"a variable",
+         [] {
+             ChildOptions o;
+             o.setEnv = {{"KORV_IN_CHILD", "set"}};
+             return o;
+         }(),
+         [] { return std::string(getenv("KORV_IN_CHILD") ? getenv("KORV_IN_CHILD") : "unset"); },
+         "set"},
+        {"a file size limit",
+         [] {
+             ChildOptions o;
+             o.fileSizeLimit = 100;
+             return o;
+         }(),
+         // Part of a write goes through, the rest fails as on a full disk.
+         [&] {
+             const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             const std::string bytes(1000, 'x');
+             const ssize_t first = write(fd, bytes.data(), bytes.size());
+             const bool refused = write(fd, bytes.data(), bytes.size()) < 0 && errno == EFBIG;
+             close(fd);
+             return std::to_string(first) + (refused ? " then EFBIG" : " then more");
+         },
+         "100 then EFBIG"},
+        {"another user",
+         [] {
+             ChildOptions o;
+             o.asNobody = true;
+             return o;
+         }(),
+         [] { return std::to_string(geteuid()); }, geteuid() == 0 ? "65534" : self},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ChildRun run = RunInChild(c.f, c.options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.expected);
+    }
+    EXPECT_EQ(getenv("KORV_IN_CHILD"), nullptr) << "this process keeps its own";
+    EXPECT_EQ(std::to_string(geteuid()), self);
+    EXPECT_NE(fs::current_path(), fs::canonical(folder.path()));
 }
 
 TEST(RunningChild, ActsOnAChildWhileItRuns) {
