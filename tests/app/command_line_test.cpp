@@ -1,5 +1,5 @@
-// The three installed programs answer --help and --version, and refuse an
-// option they do not know with a message and status 2, without starting.
+// The programs answer --help and --version, and refuse an option they do not
+// know with a message and their usage status, without starting.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +10,6 @@
 
 namespace korv::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Runs a program of the build with no display, so that one which tried to
 // start the game instead of answering would fail rather than open a window.
@@ -28,7 +26,18 @@ bool StartsWith(const std::string& text, const std::string& part) {
 }
 
 TEST(CommandLine, EveryProgramAnswersHelpAndVersionAndRefusesUnknownOptions) {
-    for (const std::string name : {"korvanthe", "korvanthe-chart", "korvanthe-save"}) {
+    const struct {
+        std::string name;
+        int refusalStatus;
+        std::string refusal;
+    } programs[] = {
+        {"korvanthe", 2, "unknown option"},
+        {"korvanthe-chart", 2, "unknown option"},
+        {"korvanthe-save", 2, "unknown option"},
+        // The runner ends every failure of its own with status 1, a bad argument too.
+        {"korvanthe-sim", 1, "unknown argument"},
+    };
+    for (const auto& [name, refusalStatus, refusal] : programs) {
         SCOPED_TRACE(name);
         const ChildRun help = RunBuilt(name, {"--help"});
         EXPECT_EQ(help.exitCode, 0);
@@ -44,8 +53,8 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersionAndRefusesUnknownOptions) {
         EXPECT_EQ(version.err, "");
 
         const ChildRun unknown = RunBuilt(name, {"--no-such-option"});
-        EXPECT_EQ(unknown.exitCode, 2);
-        EXPECT_NE(unknown.err.find(name + ": unknown option --no-such-option"), std::string::npos)
+        EXPECT_EQ(unknown.exitCode, refusalStatus);
+        EXPECT_NE(unknown.err.find(name + ": " + refusal + " --no-such-option"), std::string::npos)
             << unknown.err;
         EXPECT_EQ(unknown.out, "");
     }

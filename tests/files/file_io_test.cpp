@@ -63,6 +63,8 @@ TEST(ReadWholeFile, FailuresNameTheFileAndTheReason) {
         const char* reason;
     } cases[] = {
         {"none.txt", FileFailure::Missing, "No such file or directory"},
+        // The reason stands apart from the message, whatever the name holds.
+        {"none: Is a directory", FileFailure::Missing, "No such file or directory"},
         {"none/inside.txt", FileFailure::Missing, "No such file or directory"},
         {"folder", FileFailure::NotAFile, "Is a directory"},
         {"pipe", FileFailure::NotAFile, "not a regular file"},
@@ -76,6 +78,7 @@ TEST(ReadWholeFile, FailuresNameTheFileAndTheReason) {
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.message, "cannot read " + path + ": " + c.reason);
+        EXPECT_EQ(r.reason, c.reason);
         EXPECT_TRUE(bytes.empty());
     }
     std::string bytes;
@@ -148,6 +151,7 @@ TEST(WriteFileAtomically, AMissingFolderIsAClearError) {
     const std::string path = (folder.path() / "no" / "save.dat").string();
     const FileResult r = WriteFileAtomically(path, "new");
     EXPECT_EQ(r.message, "cannot write " + path + ": No such file or directory");
+    EXPECT_EQ(r.reason, "No such file or directory");
 }
 
 // What a failed write in a child leaves: its message, then the old file and
