@@ -53,7 +53,7 @@ Platform::Platform()
     make(SurfaceId::PicObj, 32, 32, kWindowColor);
     make(SurfaceId::PicHard, 32, 32, kBlack);
     surface(SurfaceId::PicObj).SetFixedSize(true);
-    DrawChipStrips(surface(SurfaceId::PicChip0), surface(SurfaceId::PicChipMask), text_);
+    DrawChipStrips(surface(SurfaceId::PicChip0), surface(SurfaceId::PicChipMask));
     DrawHardBadge(surface(SurfaceId::PicHard));
 }
 

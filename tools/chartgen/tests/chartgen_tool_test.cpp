@@ -42,12 +42,12 @@ constexpr const char* kManifest =
 class ChartgenTool : public testing::Test {
   protected:
     ChartgenTool() {
-        // Row 14 is Scabo, level 1: quarter notes from bar 4 at 130 BPM.
+        // Row 14 is Scabo, level 1: quarter notes from bar 3 (3.71 s) at 130 BPM.
         test::Tune tune(130);
         for (int s = 16; s < 16 * 12; s += 4) tune.Note(1, s, 60 + (s / 4) % 5, 4);
         WriteMidiFile(Path("raw.mid").string(), tune.Build());
         WriteBytes(Path("songs.csv"), kManifest);
-        WriteBytes(Path("14.txt"), "chart density=1.3\nnotes bars=4-12 tracks=1\n");
+        WriteBytes(Path("14.txt"), "chart density=1.3\nnotes bars=3-12 tracks=1\n");
     }
     fs::path Path(const std::string& name) const { return folder_.path() / name; }
     std::vector<std::string> ChartArgs(const std::string& description = "14.txt") const {
@@ -79,6 +79,11 @@ TEST_F(ChartgenTool, SyncsATuneAndWritesAChartTheGameReads) {
     EXPECT_EQ(r.chart.ChartHeader.BackImage, "back.jpg");
     EXPECT_EQ(r.chart.ChartHeader.ObjectImage, "");
     EXPECT_GT(r.chart.NoteCount, 0);
+    // The chart and the synced file both run on past the last note-off.
+    const MidiFile synced = ReadMidiFile(Path("synced.mid").string());
+    EXPECT_EQ(r.chart.StepCount, StepsWithTail({{0, 130}}, MusicSteps(synced)));
+    EXPECT_GT(r.chart.StepCount, MusicSteps(synced));
+    EXPECT_EQ(synced.tracks.front().endTick, int64_t{r.chart.StepCount} * test::kTicksPerStep);
 }
 
 TEST_F(ChartgenTool, MistakesNameTheirFileAndLeaveThePreviousOutput) {
@@ -88,8 +93,9 @@ TEST_F(ChartgenTool, MistakesNameTheirFileAndLeaveThePreviousOutput) {
     const std::string chart = ReadBytes(Path("14.out.txt"));
 
     WriteBytes(Path("damaged.mid"), ReadBytes(Path("raw.mid")).substr(0, 40));
-    WriteBytes(Path("typo.txt"), "chart density=1.3\nnotes bars=4-12 track=1\n");
+    WriteBytes(Path("typo.txt"), "chart density=1.3\nnotes bars=3-12 track=1\n");
     WriteBytes(Path("early.txt"), "chart density=1.3\nnotes bars=2-12 tracks=1\n");
+    WriteBytes(Path("late.txt"), "chart density=1.3\nnotes bars=4-12 tracks=1\n");
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -106,7 +112,8 @@ TEST_F(ChartgenTool, MistakesNameTheirFileAndLeaveThePreviousOutput) {
           Path("14.out.txt").string(), "--manifest", Path("songs.csv").string()},
          "korvanthe-chartgen sync"},
         {"a misspelt key", ChartArgs("typo.txt"), "typo.txt:2: notes: unknown field 'track'"},
-        {"level 1 too early", ChartArgs("early.txt"), "start at bar 4"},
+        {"level 1 too early", ChartArgs("early.txt"), "early.txt: the first note comes 1.86 s"},
+        {"a first note too late", ChartArgs("late.txt"), "late.txt: the first note comes 5.56 s"},
         {"a missing description", ChartArgs("none.txt"), "none.txt"},
         {"a row the manifest lacks",
          {"chart", Path("synced.mid").string(), Path("14.txt").string(), "3",
