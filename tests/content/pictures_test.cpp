@@ -7,7 +7,6 @@
 // a hard chart and a play field over a stage with its own notes, drawn by
 // the game itself.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "gfx/picture_decoder.h"
 #include "support/app_folder.h"
 #include "support/build_paths.h"
+#include "support/child_process.h"
 #include "support/golden.h"
 #include "support/sim_run.h"
 #include "support/temp_folder.h"
@@ -171,32 +171,23 @@ TEST(ContentPictures, StagesStayDarkBehindThePlayField) {
     }
 }
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs a command; "" when it succeeded, else its words.
-std::string Run(const std::string& command, const fs::path& log) {
-    const int status = std::system((command + " 2> " + Quoted(log.string())).c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return "exit " + std::to_string(status) + ": " + ReadBytes(log);
+// Runs a program; "" when it succeeded, else its words.
+std::string Run(const std::vector<std::string>& argv) {
+    const ChildRun run = RunChild(argv);
+    if (run.exitCode == 0) return "";
+    return "exit " + std::to_string(run.exitCode) + " signal " + std::to_string(run.signal) + ": " +
+           run.err;
 }
 
 // Renders an SVG source into `out` as the build does: librsvg, then for a
 // JPEG the content generator's encoder.
 std::string Render(const fs::path& svg, const fs::path& out, const fs::path& work) {
     const fs::path png = out.extension() == ".jpg" ? work / (out.stem().string() + ".png") : out;
-    const fs::path log = work / "log.txt";
-    if (std::string error =
-            Run(Quoted(KORVANTHE_RSVG) + " " + Quoted(svg.string()) + " -o " + Quoted(png.string()),
-                log);
+    if (std::string error = Run({KORVANTHE_RSVG, svg.string(), "-o", png.string()});
         !error.empty() || png == out)
         return error;
-    return Run(Quoted(KORVANTHE_CONTENTGEN) + " jpeg --in " + Quoted(png.string()) + " --quality " +
-                   std::to_string(KORVANTHE_JPEG_QUALITY) + " --out " + Quoted(out.string()),
-               log);
+    return Run({KORVANTHE_CONTENTGEN, "jpeg", "--in", png.string(), "--quality",
+                std::to_string(KORVANTHE_JPEG_QUALITY), "--out", out.string()});
 }
 
 TEST(ContentPictures, SameSourcesGiveTheSameBytes) {
@@ -234,10 +225,6 @@ void WriteChart(const fs::path& data, const std::string& name, const std::string
                                                  << back << "\r\n"
                                                  << object << "\r\nextra\r\n"
                                                  << body;
-}
-
-fs::path Golden(const std::string& name) {
-    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
 }
 
 // Row 1 is Troyka's hard chart: its jacket with the hard badge over the

@@ -5,14 +5,15 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "contentgen/sdl_handles.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace korv::contentgen {
@@ -51,20 +52,13 @@ Rgba8 At(const SDL_Surface* s, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs the tool; "" when it succeeded, else its exit and its words.
-std::string RunTool(const TempFolder& folder, const std::string& arguments) {
-    const fs::path log = folder.path() / "log.txt";
-    const std::string command =
-        Quoted(KORVANTHE_CONTENTGEN) + " " + arguments + " 2> " + Quoted(log.string());
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return "exit " + std::to_string(WEXITSTATUS(status)) + ": " + ReadBytes(log);
+std::string RunTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), KORVANTHE_CONTENTGEN);
+    const test::ChildRun run = test::RunChild(arguments);
+    if (run.exitCode == 0) return "";
+    return "exit " + std::to_string(run.exitCode) + " signal " + std::to_string(run.signal) + ": " +
+           run.err;
 }
 
 // A smooth two-way ramp, as a rendered sky would be.
@@ -166,8 +160,7 @@ TEST(PictureSteps, RefuseBadRequestsAndKeepThePreviousOutput) {
     const fs::path wide = folder.path() / "wide.png";
     WritePng(wide, 8, 4, [](int, int) { return Rgba8{255, 255, 255, 255}; });
     const fs::path jpg = folder.path() / "out.jpg";
-    ASSERT_EQ(RunTool(folder, "jpeg --in " + Quoted(render.string()) + " --quality 90 --out " +
-                                  Quoted(jpg.string())),
+    ASSERT_EQ(RunTool({"jpeg", "--in", render.string(), "--quality", "90", "--out", jpg.string()}),
               "");
     const fs::path title = folder.path() / "title.png";
     WritePng(title, 2, 2, Ramp);
@@ -175,33 +168,33 @@ TEST(PictureSteps, RefuseBadRequestsAndKeepThePreviousOutput) {
 
     const struct {
         const char* what;
-        std::string arguments;
+        std::vector<std::string> arguments;
         const char* message;
     } cases[] = {
         {"a render with a hole",
-         "jpeg --in " + Quoted(holed.string()) + " --quality 90 --out " + Quoted(jpg.string()),
+         {"jpeg", "--in", holed.string(), "--quality", "90", "--out", jpg.string()},
          "pixel 5,2 is not covered"},
         {"a quality out of range",
-         "jpeg --in " + Quoted(render.string()) + " --quality 0 --out " + Quoted(jpg.string()),
+         {"jpeg", "--in", render.string(), "--quality", "0", "--out", jpg.string()},
          "--quality 0: want 1 to 100"},
         {"a missing render",
-         "jpeg --in " + Quoted((folder.path() / "none.png").string()) + " --quality 90 --out " +
-             Quoted(jpg.string()),
+         {"jpeg", "--in", (folder.path() / "none.png").string(), "--quality", "90", "--out",
+          jpg.string()},
          "none.png: no such file"},
         {"a render that is no picture",
-         "jpeg --in " + Quoted(words.string()) + " --quality 90 --out " + Quoted(jpg.string()),
+         {"jpeg", "--in", words.string(), "--quality", "90", "--out", jpg.string()},
          "cannot read"},
         {"a backdrop too small for the strip",
-         "title --lettering " + Quoted(wide.string()) + " --backdrop " + Quoted(small.string()) +
-             " --out " + Quoted(title.string()),
+         {"title", "--lettering", wide.string(), "--backdrop", small.string(), "--out",
+          title.string()},
          "too small to lie under the 8x4 title strip from row 16"},
         {"an unknown option",
-         "jpeg --in " + Quoted(render.string()) + " --size 3 --out " + Quoted(jpg.string()),
+         {"jpeg", "--in", render.string(), "--size", "3", "--out", jpg.string()},
          "unknown option --size"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string error = RunTool(folder, c.arguments);
+        const std::string error = RunTool(c.arguments);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(ReadBytes(jpg), jpgBefore) << "the previous JPEG stays";
         EXPECT_EQ(ReadBytes(title), titleBefore) << "the previous strip stays";
