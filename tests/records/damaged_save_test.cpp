@@ -4,8 +4,6 @@
 // file is not saved over. Control characters read from a damaged file are not
 // written back.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/app_folder.h"
+#include "support/sim_run.h"
 
 namespace korv::test {
 namespace {
@@ -148,12 +147,11 @@ TEST(DamagedSave, WithoutACopyItIsNotSavedOver) {
     const fs::path save = SavePath(app.path());
     WriteBytes(save, damaged);
     const std::vector<std::string> names = Names(app.data());
-    const SimChildRun run =
-        RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, [] {
-            signal(SIGXFSZ, SIG_DFL);
-            rlimit limit{1500, 1500};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        });
+    ChildOptions limited;
+    limited.fileSizeLimit = 1500;
+    limited.ignoreFileSizeSignal = false;
+    const SimRun run =
+        RunSim(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, limited);
     EXPECT_EQ(run.signal, 0) << "the game was killed";
     EXPECT_EQ(run.exitCode, 1) << run.Text();
     const std::string reason = "damaged, and no copy of it can be made (cannot write " +

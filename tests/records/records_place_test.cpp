@@ -16,6 +16,7 @@
 #include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/app_folder.h"
+#include "support/sim_run.h"
 
 namespace korv::test {
 namespace {
@@ -152,11 +153,10 @@ TEST(RecordsPlace, ALockThatCannotBeTakenKeepsTheGameFromStarting) {
                 chmod(app.data().c_str(), 0555);
                 break;
         }
-        const std::string xdg = (app.path() / "blocked" / "share").string();
-        const SimChildRun run = RunSimChild(app.path(), kToExit, {"--until", "10000"}, [&] {
-            setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-            if (c.kind == NoFolder) BecomeNobodyIfRoot();
-        });
+        ChildOptions child;
+        child.setEnv = {{"XDG_DATA_HOME", (app.path() / "blocked" / "share").string()}};
+        child.asNobody = c.kind == NoFolder;
+        const SimRun run = RunSim(app.path(), kToExit, {"--until", "10000"}, child);
         chmod(app.data().c_str(), 0755);
         EXPECT_EQ(run.exitCode, 1) << run.Text();
         EXPECT_EQ(
@@ -183,7 +183,7 @@ TEST(RecordsPlace, ASecondCopyEndsSilentlyOnScreenAndSaysWhyOnStandardError) {
     const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    const SimChildRun run = RunSimChild(app.path(), "", {"--until", "10000"}, nullptr);
+    const SimRun run = RunSim(app.path(), "", {"--until", "10000"});
     close(fd);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, std::vector<std::string>{"0 exit 0"}) << "no caption, no drawing";
@@ -234,11 +234,10 @@ TEST(RecordsPlace, ARecordsFolderThatIsNotThePlayersOwnIsRefused) {
             ASSERT_GE(fd, 0);
             ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
         }
-        const std::string xdg = (app.path() / "shared").string();
-        const SimChildRun run = RunSimChild(app.path(), kToExit, {"--until", "10000"}, [&] {
-            setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-            BecomeNobodyIfRoot();
-        });
+        ChildOptions child;
+        child.setEnv = {{"XDG_DATA_HOME", (app.path() / "shared").string()}};
+        child.asNobody = true;
+        const SimRun run = RunSim(app.path(), kToExit, {"--until", "10000"}, child);
         if (fd >= 0) close(fd);
         chmod(app.data().c_str(), 0755);
         if (!c.reason) {
@@ -272,12 +271,11 @@ TEST(RecordsPlace, AReadOnlyDataFolderLendsItsSaveUntilThePlayersOwnHoldsOne) {
         ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
     }
     const fs::path own = home / ".local/share/lumo-korvanthe/savedata.dat";
-    auto asPlayer = [&] {
-        unsetenv("XDG_DATA_HOME");
-        setenv("HOME", home.c_str(), 1);
-        BecomeNobodyIfRoot();
-    };
-    const SimChildRun first = RunSimChild(app.path(), kToExit, {}, asPlayer);
+    ChildOptions asPlayer;
+    asPlayer.unsetEnv = {"XDG_DATA_HOME"};
+    asPlayer.setEnv = {{"HOME", home.string()}};
+    asPlayer.asNobody = true;
+    const SimRun first = RunSim(app.path(), kToExit, {}, asPlayer);
     EXPECT_EQ(first.exitCode, 0) << first.Text();
     EXPECT_EQ(first.Lines("load-save"),
               std::vector<std::string>{"0 load-save data/savedata.dat 25"});
@@ -291,7 +289,7 @@ TEST(RecordsPlace, AReadOnlyDataFolderLendsItsSaveUntilThePlayersOwnHoldsOne) {
     chmod(app.data().c_str(), 0755);
     WriteSave(app.path(), DefaultSongs());
     chmod(app.data().c_str(), 0555);
-    const SimChildRun second = RunSimChild(app.path(), kToExit, {}, asPlayer);
+    const SimRun second = RunSim(app.path(), kToExit, {}, asPlayer);
     EXPECT_EQ(
         second.Lines("load-save"),
         std::vector<std::string>{"0 load-save home/.local/share/lumo-korvanthe/savedata.dat 25"});
