@@ -5,8 +5,9 @@
 //       (chartgen/lockstep.h says why and how);
 //   korvanthe-chartgen chart SYNCED.mid DESCRIPTION ROW OUT.txt --manifest songs.csv
 //       writes the plain chart of song-table row ROW from the synced tune and
-//       the chart description (chartgen/chart_description.h), with the title
-//       from the song table and the files from the manifest's row.
+//       the chart description (chartgen/chart_description.h), with the title,
+//       level and files of the manifest's row (the song table is made from
+//       the same rows).
 //
 // Both write their output beside its final name and rename it into place, so
 // a mistake leaves the previous output as it was. The same inputs always give
