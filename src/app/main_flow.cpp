@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
+#include "model/product.h"
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
 #include "records/ranking_screen.h"
@@ -27,10 +28,6 @@ constexpr int kExitAfterFailedSave = 1;
 
 }  // namespace
 
-std::string MainCaption() {
-    return ProductVersionText();
-}
-
 void ExitItem(Game& g) {
     const bool saved = SaveSaveData(g);
     vbmp3_free(g.platform);
@@ -39,7 +36,7 @@ void ExitItem(Game& g) {
 
 void ShowSplash(Game& g) {
     Platform& p = g.platform;
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
+    ClearWindow(p);
     p.SetForeColor(kWhite);
     p.SetFontSize(12);
     p.Locate(5, 5);

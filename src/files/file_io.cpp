@@ -19,7 +19,7 @@ constexpr int kTemporaryNameAttempts = 16;
 
 FileResult Failed(FileFailure failure, int errorNumber, const std::string& what,
                   const std::string& path, const std::string& reason) {
-    return {failure, errorNumber, what + " " + path + ": " + reason};
+    return {failure, errorNumber, what + " " + path + ": " + reason, reason};
 }
 
 FileResult ReadFailure(FileFailure failure, int errorNumber, const std::string& path) {

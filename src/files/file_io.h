@@ -35,6 +35,7 @@ struct FileResult {
     FileFailure failure = FileFailure::None;
     int errorNumber = 0;  // errno of the failing call; 0 when none applies
     std::string message;  // names the file and the reason; empty on success
+    std::string reason;   // the reason alone, as message ends with it
 
     bool ok() const { return failure == FileFailure::None; }
     explicit operator bool() const { return ok(); }

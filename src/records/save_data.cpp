@@ -1,7 +1,6 @@
 #include "records/save_data.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "files/file_io.h"
 #include "game/game.h"
@@ -21,14 +20,6 @@ constexpr const char* kDamagedCopySuffix = ".damaged";
 std::string ForTranscript(Game& g, const std::string& path) {
     const std::string app = AppDir(g.platform);
     return path.compare(0, app.size(), app) == 0 ? path.substr(app.size()) : path;
-}
-
-// The reason part of a file failure's message ("cannot write PATH: REASON").
-std::string Reason(const FileResult& r, const std::string& path) {
-    const std::string marker = path + ": ";
-    const size_t at = r.message.find(marker);
-    if (at != std::string::npos) return r.message.substr(at + marker.size());
-    return r.errorNumber != 0 ? std::strerror(r.errorNumber) : r.message;
 }
 
 // The reader stops at a damaged line and keeps the defaults for every line
@@ -87,7 +78,7 @@ bool SaveSaveData(Game& g) {
         g.platform.TraceEvent("save " + ForTranscript(g, path) + " ok");
         return true;
     }
-    const std::string reason = Reason(written, path);
+    const std::string& reason = written.reason;
     g.platform.TraceEvent("save " + ForTranscript(g, path) + " fail " + reason);
     g.platform.MessageBox(std::string(kSaveFailedText) + "\r" + path + ": " + reason, kAppTitle,
                           MessageIcon::Error);

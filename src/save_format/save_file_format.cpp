@@ -1,6 +1,7 @@
 #include "save_format/save_file_format.h"
 
 #include "model/number_text.h"
+#include "model/trimmed.h"
 
 namespace korv {
 
@@ -35,9 +36,8 @@ std::string_view Field(std::string_view line, size_t from, size_t n = std::strin
 // Decimal digits with an optional sign, blanks allowed around them. The
 // fields are at most seven characters wide, so the value always fits.
 bool ParseNumber(std::string_view field, int32_t& value) {
-    const size_t first = field.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+    field = Trimmed(field);
+    if (field.empty()) return false;
     bool negative = false;
     if (field.front() == '+' || field.front() == '-') {
         negative = field.front() == '-';

@@ -3,34 +3,28 @@
 // read-only folder and a full disk.
 #include "files/file_io.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/transcript.h"
 
 namespace korv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Has;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The names in a folder, to see that no temporary file stays behind.
 std::vector<std::string> Names(const fs::path& folder) {
@@ -38,29 +32,6 @@ std::vector<std::string> Names(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs f in a child process and returns what it returned, so that a limit or
-// a change of user stays with the child.
-std::string InChild(const std::function<std::string()>& f) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        const std::string out = f();
-        (void)!write(pipeFds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return "child died with status " + std::to_string(status);
-    return out;
 }
 
 TEST(ReadWholeFile, GivesBackEveryByte) {
@@ -92,6 +63,8 @@ TEST(ReadWholeFile, FailuresNameTheFileAndTheReason) {
         const char* reason;
     } cases[] = {
         {"none.txt", FileFailure::Missing, "No such file or directory"},
+        // The reason stands apart from the message, whatever the name holds.
+        {"none: Is a directory", FileFailure::Missing, "No such file or directory"},
         {"none/inside.txt", FileFailure::Missing, "No such file or directory"},
         {"folder", FileFailure::NotAFile, "Is a directory"},
         {"pipe", FileFailure::NotAFile, "not a regular file"},
@@ -105,6 +78,7 @@ TEST(ReadWholeFile, FailuresNameTheFileAndTheReason) {
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.message, "cannot read " + path + ": " + c.reason);
+        EXPECT_EQ(r.reason, c.reason);
         EXPECT_TRUE(bytes.empty());
     }
     std::string bytes;
@@ -177,6 +151,7 @@ TEST(WriteFileAtomically, AMissingFolderIsAClearError) {
     const std::string path = (folder.path() / "no" / "save.dat").string();
     const FileResult r = WriteFileAtomically(path, "new");
     EXPECT_EQ(r.message, "cannot write " + path + ": No such file or directory");
+    EXPECT_EQ(r.reason, "No such file or directory");
 }
 
 // What a failed write in a child leaves: its message, then the old file and
@@ -187,32 +162,39 @@ struct Outcome {
     std::vector<std::string> names;
 };
 
-Outcome WriteInChild(const TempFolder& folder, const std::function<void()> limit,
+// The write runs in a child, so that a limit or a change of user stays with
+// the child.
+Outcome WriteInChild(const TempFolder& folder, const test::ChildOptions& options,
                      const std::string& bytes) {
     const fs::path file = folder.path() / "save.dat";
-    WriteBytes(file, "the old save");
     Outcome o;
-    o.message = InChild([&] {
-        limit();
-        const FileResult r = WriteFileAtomically(file.string(), bytes);
-        return r.ok() ? std::string("written") : r.message;
-    });
+    const test::ChildRun run = test::RunInChild(
+        [&] {
+            const FileResult r = WriteFileAtomically(file.string(), bytes);
+            return r.ok() ? std::string("written") : r.message;
+        },
+        options);
+    o.message = run.exitCode == 0 ? run.out
+                                  : "child ended with " + std::to_string(run.exitCode) +
+                                        ", signal " + std::to_string(run.signal) + ": " + run.err;
     o.old = ReadBytes(file);
     o.names = Names(folder.path());
+    return o;
+}
+
+// Permissions do not hold back the superuser: the writer becomes nobody.
+test::ChildOptions AsNobody() {
+    test::ChildOptions o;
+    o.asNobody = true;
     return o;
 }
 
 TEST(WriteFileAtomically, AReadOnlyFolderKeepsTheOldFileAndSaysWhy) {
     TempFolder folder;
     const std::string path = (folder.path() / "save.dat").string();
-    const Outcome o = WriteInChild(
-        folder,
-        [&] {
-            chmod(folder.path().c_str(), 0555);
-            // Permissions do not hold back the superuser: become nobody.
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-        },
-        "the new save");
+    WriteBytes(path, "the old save");
+    chmod(folder.path().c_str(), 0555);
+    const Outcome o = WriteInChild(folder, AsNobody(), "the new save");
     chmod(folder.path().c_str(), 0755);
     EXPECT_EQ(o.message, "cannot write " + path + ": Permission denied");
     EXPECT_EQ(o.old, "the old save");
@@ -222,15 +204,11 @@ TEST(WriteFileAtomically, AReadOnlyFolderKeepsTheOldFileAndSaysWhy) {
 TEST(WriteFileAtomically, AFullDiskKeepsTheOldFileAndRemovesTheTemporaryOne) {
     TempFolder folder;
     const std::string path = (folder.path() / "save.dat").string();
+    WriteBytes(path, "the old save");
     // Writing past the file size limit fails as a full disk does.
-    const Outcome o = WriteInChild(
-        folder,
-        [] {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{4096, 4096};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        },
-        std::string(10000, 's'));
+    test::ChildOptions limited;
+    limited.fileSizeLimit = 4096;
+    const Outcome o = WriteInChild(folder, limited, std::string(10000, 's'));
     EXPECT_EQ(o.message, "cannot write " + path + ": " + std::strerror(EFBIG));
     EXPECT_EQ(o.old, "the old save");
     EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
@@ -239,17 +217,11 @@ TEST(WriteFileAtomically, AFullDiskKeepsTheOldFileAndRemovesTheTemporaryOne) {
 TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
     TempFolder folder;
     const std::string path = (folder.path() / "save.dat").string();
-    const Outcome o = WriteInChild(
-        folder,
-        [&] {
-            chmod(path.c_str(), 0444);
-            if (geteuid() == 0) {
-                // The folder stays writable to nobody, so only the file's mode says no.
-                chmod(folder.path().c_str(), 0777);
-                if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-            }
-        },
-        "the new save");
+    WriteBytes(path, "the old save");
+    chmod(path.c_str(), 0444);
+    // The folder stays writable to nobody, so only the file's mode says no.
+    if (geteuid() == 0) chmod(folder.path().c_str(), 0777);
+    const Outcome o = WriteInChild(folder, AsNobody(), "the new save");
     chmod(folder.path().c_str(), 0755);
     EXPECT_EQ(o.message, "cannot write " + path + ": Permission denied");
     EXPECT_EQ(o.old, "the old save");

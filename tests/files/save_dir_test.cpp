@@ -2,16 +2,15 @@
 // the player's XDG data folder, made private when it is made.
 #include "files/save_dir.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace korv {
@@ -33,28 +32,12 @@ std::string ChooseAsPlayer(const fs::path& root, const UserDataHome& env, bool d
     if (geteuid() == 0 && chown(root.c_str(), kNobody, kNobody) != 0) return "chown failed";
     const std::string dataDir = (root / "data").string() + "/";
     chmod(dataDir.c_str(), dataWritable ? 0755 : 0555);
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(125);
-        const std::string chosen = SaveDirFor(dataDir, sharedData, env);
-        const bool written =
-            write(fds[1], chosen.data(), chosen.size()) == static_cast<ssize_t>(chosen.size());
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string chosen;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) chosen.append(buf, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
-    return chosen;
+    test::ChildOptions asPlayer;
+    asPlayer.asNobody = true;
+    const test::ChildRun run =
+        test::RunInChild([&] { return SaveDirFor(dataDir, sharedData, env); }, asPlayer);
+    if (run.exitCode != 0) return "the child failed: " + run.err;
+    return run.out;
 }
 
 mode_t ModeOf(const fs::path& path) {

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,8 @@
 #include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/app_folder.h"
+#include "support/child_process.h"
+#include "support/sim_run.h"
 #include "support/test_platform.h"
 
 namespace korv::test {
@@ -261,17 +261,13 @@ TEST(SaveData, AReadOnlyFolderOrFileAndAFullDiskKeepTheOldFile) {
         chmod(SavePath(app.path()).c_str(), c.fileMode);
         chmod(app.data().c_str(), c.dataMode);
         const std::string xdg = (app.path() / c.xdgDataHome).string();
-        const SimChildRun run =
-            RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, [&] {
-                setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-                if (c.asNobody) BecomeNobodyIfRoot();
-                if (c.fullDisk) {
-                    // Writing past the file size limit fails as a full disk does.
-                    signal(SIGXFSZ, SIG_IGN);
-                    rlimit limit{64, 64};
-                    setrlimit(RLIMIT_FSIZE, &limit);
-                }
-            });
+        ChildOptions child;
+        child.setEnv = {{"XDG_DATA_HOME", xdg}};
+        child.asNobody = c.asNobody;
+        // Writing past the file size limit fails as a full disk does.
+        if (c.fullDisk) child.fileSizeLimit = 64;
+        const SimRun run =
+            RunSim(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, child);
         chmod(app.data().c_str(), 0755);
         const FailedSave f = Failure((app.path() / c.savePath).string(), c.savePath, c.reason);
         EXPECT_EQ(run.Lines("save"), std::vector<std::string>{"3300 " + f.transcriptLine})
@@ -298,12 +294,11 @@ TEST(SaveData, AReadOnlyDataFolderKeepsTheRecordsInThePlayersDataFolder) {
         ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
     }
     const std::string records = "home/.local/share/lumo-korvanthe/savedata.dat";
-    auto asPlayer = [&] {
-        unsetenv("XDG_DATA_HOME");
-        setenv("HOME", home.c_str(), 1);
-        BecomeNobodyIfRoot();
-    };
-    const SimChildRun first = RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
+    ChildOptions asPlayer;
+    asPlayer.unsetEnv = {"XDG_DATA_HOME"};
+    asPlayer.setEnv = {{"HOME", home.string()}};
+    asPlayer.asNobody = true;
+    const SimRun first = RunSim(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
     EXPECT_EQ(first.exitCode, 0) << first.Text();
     EXPECT_EQ(first.Lines("save"), std::vector<std::string>{"3300 save " + records + " ok"});
     EXPECT_EQ(Names(app.data()), content) << "nothing, not even the lock, in the data folder";
@@ -315,7 +310,7 @@ TEST(SaveData, AReadOnlyDataFolderKeepsTheRecordsInThePlayersDataFolder) {
 
     // The next run reads them from there and writes them back.
     WriteBytes(app.path() / records, SaveFileText(Played(), [] { return 'Q'; }));
-    const SimChildRun second = RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
+    const SimRun second = RunSim(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
     EXPECT_EQ(second.exitCode, 0) << second.Text();
     EXPECT_EQ(second.Lines("load-save"),
               std::vector<std::string>{"0 load-save " + records + " 25"});
@@ -334,28 +329,12 @@ TEST(SaveData, AKillInTheMiddleOfASaveLeavesTheOldOrTheNewFileWhole) {
     int found[2] = {0, 0}, leftovers = 0;
     constexpr int kKills = 60;
     for (int i = 0; i < kKills; ++i) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl(SAVE_LOOP_HELPER, SAVE_LOOP_HELPER, folder.path().c_str(), nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char ready[8] = {};
-        const ssize_t n = read(fds[0], ready, sizeof ready - 1);
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "the helper did not start";
+        RunningChild helper({SAVE_LOOP_HELPER, folder.path().string()});
+        ASSERT_FALSE(helper.ReadOutput(1).empty()) << "the helper did not start";
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper stopped by itself";
+        helper.Kill(SIGKILL);
+        ASSERT_EQ(helper.Wait().signal, SIGKILL) << "the helper stopped by itself";
 
         SongData read = defaults;
         const SaveReading r = ReadSaveText(ReadBytes(save), read);
