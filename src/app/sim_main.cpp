@@ -20,6 +20,7 @@
 // the runner itself failed; a failure that ended the game gives the game's own
 // code.
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -78,6 +79,10 @@ std::optional<int> Answer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (a quota, as a full disk) then fails as a
+    // write, with EFBIG, and is reported, instead of ending the process
+    // halfway through with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const std::optional<int> answered = Answer(argc, argv)) return *answered;
     korv::HeadlessOptions options;
     options.appDir = korv::RunningExecutableDir();

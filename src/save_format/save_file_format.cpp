@@ -62,6 +62,17 @@ std::string NumberField(int32_t value, int width) {
 
 }  // namespace
 
+// Control characters come only from a damaged file. Written back, they would
+// be carried from save to save, and a line end among them would break the
+// plain line apart wherever it is shown.
+std::string WritableText(std::string text) {
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = '?';
+    }
+    return text;
+}
+
 int16_t RankingKey(int k) {
     return static_cast<int16_t>(k * kRankingKeyMultiplier + kRankingKeyAddend);
 }
@@ -98,8 +109,8 @@ std::string DecodeLine(std::string_view scrambled, int16_t key) {
 }
 
 std::string PlainRankingLine(const RankingEntry& entry) {
-    return NumberField(entry.Score, kScoreWidth) + RightAlignedText(entry.Name, kNameWidth) +
-           entry.Course;
+    return NumberField(entry.Score, kScoreWidth) +
+           RightAlignedText(WritableText(entry.Name), kNameWidth) + WritableText(entry.Course);
 }
 
 std::string PlainRecordLine(const SongEntry& song, char lockedLetter) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,15 +124,126 @@ TEST(WriteFileAtomically, TheNewFileKeepsTheOldOnesPermissions) {
     }
 }
 
-TEST(WriteFileAtomically, ALinkInThePlaceOfTheFileIsReplacedNotFollowed) {
+TEST(WriteFileAtomically, ALinkInThePlaceOfTheFileIsWrittenThroughAndStays) {
+    const struct {
+        const char* name;
+        const char* link;    // what save.dat points to
+        const char* second;  // a link on the way (to "target.dat" beside it), or nullptr
+        bool targetThere;
+    } cases[] = {
+        {"an absolute link", "@/other/target.dat", nullptr, true},
+        {"a relative link", "../other/target.dat", nullptr, true},
+        {"a link to a link", "../other/link.dat", "other/link.dat", true},
+        {"a link to a file not there yet", "../other/target.dat", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        fs::create_directory(folder.path() / "here");
+        fs::create_directory(folder.path() / "other");
+        const fs::path target = folder.path() / "other" / "target.dat";
+        if (c.targetThere) {
+            WriteBytes(target, "old");
+            fs::permissions(target, fs::perms(0640));
+        }
+        std::string link = c.link;
+        if (link.starts_with("@")) link = folder.path().string() + link.substr(1);
+        const fs::path save = folder.path() / "here" / "save.dat";
+        fs::create_symlink(link, save);
+        if (c.second) fs::create_symlink("target.dat", folder.path() / c.second);
+        const FileResult r = WriteFileAtomically(save.string(), "new");
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_TRUE(fs::is_symlink(save));
+        EXPECT_EQ(fs::read_symlink(save), link);
+        EXPECT_EQ(ReadBytes(target), "new");
+        if (c.targetThere) {
+            EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+        }
+        EXPECT_EQ(Names(folder.path() / "here"), std::vector<std::string>{"save.dat"});
+        std::vector<std::string> other = {"target.dat"};
+        if (c.second) other.insert(other.begin(), "link.dat");
+        EXPECT_EQ(Names(folder.path() / "other"), other);
+    }
+}
+
+TEST(WriteFileAtomically, ALinkThatCannotBeFollowedLeavesEverythingAsItWas) {
     TempFolder folder;
     const fs::path victim = folder.path() / "victim.txt";
     WriteBytes(victim, "keep me");
-    fs::create_symlink(victim, folder.path() / "save.dat");
-    ASSERT_TRUE(WriteFileAtomically((folder.path() / "save.dat").string(), "new"));
+    const fs::path loop = folder.path() / "loop.dat";
+    fs::create_symlink("loop.dat", loop);
+    const fs::path foreign = folder.path() / "foreign.dat";
+    fs::create_symlink(victim, foreign);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(lchown(foreign.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const fs::path& path;
+        const char* reason;
+    } cases[] = {
+        {loop, "Too many levels of symbolic links"},
+        // Another user's link could send the game's write anywhere the
+        // player may write; the superuser's own links are followed.
+        {foreign, root ? "a symbolic link that belongs to another user" : nullptr},
+    };
+    for (const auto& c : cases) {
+        if (!c.reason) continue;
+        SCOPED_TRACE(c.path.string());
+        const FileResult r = WriteFileAtomically(c.path.string(), "new");
+        EXPECT_EQ(r.failure, FileFailure::Unwritable);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_TRUE(fs::is_symlink(c.path));
+    }
     EXPECT_EQ(ReadBytes(victim), "keep me");
-    EXPECT_FALSE(fs::is_symlink(folder.path() / "save.dat"));
-    EXPECT_EQ(ReadBytes(folder.path() / "save.dat"), "new");
+    EXPECT_EQ(Names(folder.path()),
+              (std::vector<std::string>{"foreign.dat", "loop.dat", "victim.txt"}));
+}
+
+TEST(CreateFileAtomically, WritesANewFileButNeverReplacesAnything) {
+    TempFolder folder;
+    const fs::path victim = folder.path() / "victim";
+    WriteBytes(victim, "keep me");
+    WriteBytes(folder.path() / "file", "an earlier file");
+    fs::create_directory(folder.path() / "folder");
+    fs::create_symlink(victim, folder.path() / "link");
+    fs::create_symlink(folder.path() / "gone", folder.path() / "dangling");
+    const struct {
+        const char* name;
+        FileFailure failure;
+    } cases[] = {
+        {"new", FileFailure::None},       {"file", FileFailure::Taken},
+        {"folder", FileFailure::Taken},   {"link", FileFailure::Taken},
+        {"dangling", FileFailure::Taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / c.name).string();
+        const FileResult r = CreateFileAtomically(path, "the copy");
+        EXPECT_EQ(r.failure, c.failure) << r.message;
+        if (c.failure == FileFailure::Taken) {
+            EXPECT_EQ(r.message, "cannot write " + path + ": File exists");
+        }
+    }
+    EXPECT_EQ(ReadBytes(folder.path() / "new"), "the copy");
+    EXPECT_EQ(ReadBytes(folder.path() / "file"), "an earlier file");
+    EXPECT_EQ(ReadBytes(victim), "keep me");
+    EXPECT_FALSE(fs::exists(folder.path() / "gone")) << "a dangling link is not followed";
+    EXPECT_EQ(Names(folder.path()),
+              (std::vector<std::string>{"dangling", "file", "folder", "link", "new", "victim"}));
+}
+
+TEST(MoveFileIfAbsent, MovesAFileToAFreeNameOnly) {
+    TempFolder folder;
+    WriteBytes(folder.path() / "from", "moved");
+    WriteBytes(folder.path() / "taken", "stays");
+    const std::string from = (folder.path() / "from").string();
+    const FileResult refused = MoveFileIfAbsent(from, (folder.path() / "taken").string());
+    EXPECT_EQ(refused.failure, FileFailure::Taken);
+    EXPECT_EQ(ReadBytes(folder.path() / "taken"), "stays");
+    ASSERT_TRUE(MoveFileIfAbsent(from, (folder.path() / "free").string()));
+    EXPECT_EQ(ReadBytes(folder.path() / "free"), "moved");
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"free", "taken"}));
 }
 
 TEST(WriteFileAtomically, AFolderInThePlaceOfTheFileIsLeftAlone) {
@@ -228,24 +340,90 @@ TEST(WriteFileAtomically, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(o.names, std::vector<std::string>{"save.dat"});
 }
 
+// The check before a session: what the write at its end would meet, found
+// without touching the file.
+TEST(CheckWritable, FindsWhatTheWriteWouldMeet) {
+    test::ChildOptions limited;
+    limited.fileSizeLimit = 16;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& folder)> setUp;
+        test::ChildOptions child;  // a limit or another user
+        std::string reason;        // empty: the write would succeed
+    } cases[] = {
+        {"a plain file", [](const fs::path&) {}, {}, ""},
+        {"no file yet", [](const fs::path& f) { fs::remove(f / "save.dat"); }, {}, ""},
+        {"a folder in the file's place",
+         [](const fs::path& f) {
+             fs::remove(f / "save.dat");
+             fs::create_directory(f / "save.dat");
+         },
+         {},
+         "Is a directory"},
+        {"a missing folder",
+         [](const fs::path& f) { fs::remove_all(f); },
+         {},
+         "No such file or directory"},
+        {"a file-size limit", [](const fs::path&) {}, limited, std::strerror(EFBIG)},
+        // The folder stays writable to nobody, so only the file's mode says no.
+        {"a read-only file",
+         [](const fs::path& f) {
+             chmod((f / "save.dat").c_str(), 0444);
+             chmod(f.c_str(), 0777);
+         },
+         AsNobody(), "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder top;
+        const fs::path folder = top.path() / "records";
+        fs::create_directory(folder);
+        const fs::path file = folder / "save.dat";
+        WriteBytes(file, "the old save");
+        c.setUp(folder);
+        const std::vector<std::string> before =
+            fs::exists(folder) ? Names(folder) : std::vector<std::string>{};
+        const test::ChildRun run = test::RunInChild(
+            [&] {
+                const FileResult r = CheckWritable(file.string(), std::string(100, 's'));
+                return r.ok() ? std::string() : r.reason;
+            },
+            c.child);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.reason);
+        if (fs::exists(folder)) {
+            chmod(folder.c_str(), 0755);
+            EXPECT_EQ(Names(folder), before) << "nothing is left behind";
+        }
+        if (fs::is_regular_file(file)) {
+            EXPECT_EQ(ReadBytes(file), "the old save");
+        }
+    }
+}
+
 TEST(RemoveLeftoverTemporaries, RemovesOnlyTheWritersOwnNamesForThatFile) {
     TempFolder folder;
     const fs::path file = folder.path() / "save.dat";
-    const std::vector<std::string> leftovers = {"save.dat.tmp-abcd1234", "save.dat.tmp-00000000"};
+    // The temporaries of the file and of the files named after it (a kept
+    // copy "save.dat.damaged", "save.dat.damaged.1").
+    const std::vector<std::string> leftovers = {"save.dat.tmp-abcd1234", "save.dat.tmp-00000000",
+                                                "save.dat.damaged.tmp-abcd1234",
+                                                "save.dat.damaged.1.tmp-0000zzzz"};
     const std::vector<std::string> others = {"save.dat",
                                              "save.dat.tmp-ABCD1234",
                                              "save.dat.tmp-abc",
                                              "save.dat.tmp-abcd12345",
                                              "other.dat.tmp-abcd1234",
                                              "save.dat.damaged",
-                                             "xsave.dat.tmp-abcd1234"};
+                                             "xsave.dat.tmp-abcd1234",
+                                             "save.dat-old.tmp-abcd1234"};
     for (const auto& n : leftovers) WriteBytes(folder.path() / n, "half a save");
     for (const auto& n : others) WriteBytes(folder.path() / n, "keep");
     const fs::path victim = folder.path() / "victim";
     WriteBytes(victim, "keep me");
     fs::create_symlink(victim, folder.path() / "save.dat.tmp-linklink");
 
-    EXPECT_EQ(RemoveLeftoverTemporaries(file.string()), 3);
+    EXPECT_EQ(RemoveLeftoverTemporaries(file.string()), 5);
     std::vector<std::string> expected = others;
     expected.push_back("victim");
     std::sort(expected.begin(), expected.end());

@@ -53,6 +53,42 @@ TEST(SaveTool, DecodeShowsThePlainLinesTheReaderSees) {
         << long_.err;
 }
 
+TEST(SaveTool, DecodeSaysWhereTheGameStopsReading) {
+    const std::vector<std::string> ranking = {"  30000LUMTRO", "  25000O..TRO", "  20000KORTRO",
+                                              "  15000VANTRO", "  10000THETRO"};
+    std::vector<std::string> damagedRecord = ranking;
+    damagedRecord.insert(damagedRecord.end(), {"    100A 50Y", "  ??   0 0Q", "    300B 70Y"});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string said;  // after "korvanthe-save: FILE: "; empty for nothing
+    } cases[] = {
+        {"the game's own save", SaveFileText(DefaultSongs(), [] { return 'Q'; }), ""},
+        {"a damaged ranking line", SaveOfPlainLines({ranking[0], "xxxxxxx", ranking[2]}),
+         "the game stops reading at line 2, which it cannot read; the lines after it are not "
+         "read"},
+        {"a damaged record line", SaveOfPlainLines(damagedRecord),
+         "the game stops reading at line 7, which it cannot read; the lines after it are not "
+         "read"},
+        {"a file that ends inside the ranking", SaveOfPlainLines({ranking[0], ranking[1]}),
+         "the file ends after line 2, inside the ranking; the game reads what stands before"},
+        {"an empty file", "", "the file is empty; the game reads nothing from it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const fs::path save = folder.path() / "savedata.dat";
+        WriteBytes(save, c.bytes);
+        const ChildRun run = Tool({"decode", save.string()});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+                  static_cast<long>(SplitSaveLines(c.bytes).size()))
+            << "every line is shown";
+        EXPECT_EQ(run.err,
+                  c.said.empty() ? "" : "korvanthe-save: " + save.string() + ": " + c.said + "\n");
+    }
+}
+
 TEST(SaveTool, EncodeIsTheExactInverse) {
     const TempFolder folder;
     const std::vector<std::string> plain = {

@@ -132,7 +132,7 @@ void RunningChild::Start(const std::vector<std::string>& argv,
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (o.fileSizeLimit) {
-            Disposition(SIGXFSZ, SIG_IGN);
+            Disposition(SIGXFSZ, o.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
             if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) Fail("cannot limit", argp[0]);
         }
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) Fail("cannot enter", workDir.c_str());

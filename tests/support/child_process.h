@@ -34,6 +34,10 @@ struct ChildOptions {
     // The largest file the child may write, in bytes. Writing past it fails
     // with EFBIG, as on a full disk, instead of raising SIGXFSZ.
     std::optional<uint64_t> fileSizeLimit;
+    // False leaves SIGXFSZ as a shell leaves it, ending a program that writes
+    // past the limit: to see that the program turns it into a failed write
+    // itself.
+    bool ignoreFileSizeSignal = true;
     // As the superuser, the child becomes the unprivileged user nobody, so
     // that the modes of files and folders apply to it. An ordinary user stays
     // who they are.

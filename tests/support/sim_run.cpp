@@ -20,6 +20,7 @@ SimRun RunSim(const fs::path& appDir, const std::string& script,
     SimRun run;
     static_cast<Transcript&>(run) = Transcript(child.out);
     run.exitCode = child.exitCode;
+    run.signal = child.signal;
     run.err = child.err;
     // The runner's complaints belong in the test's log, where a failure shows them.
     std::cerr << child.err;

@@ -12,6 +12,7 @@ namespace korv::test {
 
 struct SimRun : Transcript {
     int exitCode = -1;
+    int signal = 0;   // the signal that ended the runner, else 0
     std::string err;  // the runner's standard error
 };
 
