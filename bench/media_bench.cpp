@@ -146,8 +146,8 @@ void MusicFigures() {
     Mix_QuerySpec(&freq, &format, &channels);
     std::printf("audio driver: %s\n",
                 SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none");
-    std::printf("mixer: %d Hz, %d channels, %d-bit; buffer asked for %d frames = %.1f ms\n", freq, channels,
-                SDL_AUDIO_BITSIZE(format), korv::kAudioBufferFrames,
+    std::printf("mixer: %d Hz, %d channels, %d-bit; buffer asked for %d frames = %.1f ms\n", freq,
+                channels, SDL_AUDIO_BITSIZE(format), korv::kAudioBufferFrames,
                 1000.0 * korv::kAudioBufferFrames / freq);
     korv::GmSynth::Shared().Ready();
     // What SDL mixes per pass, whatever the device's own buffer holds.

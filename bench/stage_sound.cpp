@@ -228,8 +228,7 @@ int main(int argc, char** argv) {
                 // steps played.
                 game.play.Gauge = 100;
                 // The step began when the tick counter reached its tick.
-                if (game.play.Step == 0)
-                    stepZeroNs = *platform.CueAtTick(game.play.StepStart).atNs;
+                if (game.play.Step == 0) stepZeroNs = *platform.CueAtTick(game.play.StepStart).atNs;
                 if (game.play.Step == kStepsPlayed) {
                     lastStepNs = *platform.CueAtTick(game.play.StepStart).atNs;
                     musicFrame = platform.MusicStartFrame();
@@ -307,8 +306,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(frames), frames / static_cast<double>(korv::kAudioRate),
         static_cast<long long>(lead), stepZeroFrame);
     const MixLog::Pass music = mixed.At(firstPass);
-    const double byClockMs =
-        (music.handedNs - stepZeroNs) / 1e6 + (first - lead - music.frame) * 1000.0 / korv::kAudioRate;
+    const double byClockMs = (music.handedNs - stepZeroNs) / 1e6 +
+                             (first - lead - music.frame) * 1000.0 / korv::kAudioRate;
     std::printf(
         "music starts %.2f ms after step 0 (frame %lld: in the pass %d after step 0's, "
         "%lld frames in); by the clock, %.2f ms\n",

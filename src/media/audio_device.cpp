@@ -45,8 +45,7 @@ void AddMusicRenderer(MusicRenderer* renderer) {
 
 void RemoveMusicRenderer(MusicRenderer* renderer) {
     const std::lock_guard hold(gRenderersLock);
-    gRenderers.erase(std::remove(gRenderers.begin(), gRenderers.end(), renderer),
-                     gRenderers.end());
+    gRenderers.erase(std::remove(gRenderers.begin(), gRenderers.end(), renderer), gRenderers.end());
 }
 
 AudioDevice::~AudioDevice() {

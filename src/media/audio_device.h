@@ -12,12 +12,14 @@ namespace korv {
 // hardware wants, so the MIDI synthesiser can render straight into the mix.
 inline constexpr int kAudioRate = 44100;
 inline constexpr int kAudioChannels = 2;  // interleaved signed 16-bit stereo
-// One mixing pass. Music cued to a moment begins one pass and a little more
-// after it (see mix_clock.h), so the pass is kept short; the audio thread
-// mixes a pass in well under its length even with a busy loop on the other
-// core (see docs/PERFORMANCE.md). Short enough too that an effect follows its
-// key press without a noticeable lag.
-inline constexpr int kAudioBufferFrames = 256;
+// One mixing pass: 11.6 ms. Music cued to a moment begins one pass and a
+// little more after it (see mix_clock.h), so a shorter pass would bring it
+// closer; but with 256 frames the audio thread, woken late now and then on a
+// busy machine, handed a pass on later than a sound card with one pass queued
+// could wait for, in 8 of 84 measured stages (docs/PERFORMANCE.md), and with
+// 512 in none. Short enough too that an effect follows its key press without
+// a noticeable lag.
+inline constexpr int kAudioBufferFrames = 512;
 
 // Mixer channels handed out by name; the rest are never used.
 inline constexpr int kEffectChannel = 0;

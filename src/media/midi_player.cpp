@@ -196,7 +196,8 @@ void MidiPlayer::MixEffect(int, void* stream, int bytes, void*) {
     starts.clear();
     for (MidiPlayer* p : gPlayers)
         if (p->player_)
-            if (const std::optional<int> at = p->start_.OffsetInPass(clock)) starts.push_back({*at, p});
+            if (const std::optional<int> at = p->start_.OffsetInPass(clock))
+                starts.push_back({*at, p});
     std::sort(starts.begin(), starts.end());
 
     int done = 0;
@@ -294,11 +295,7 @@ void MidiPlayer::Play(int64_t fromMs, const MusicCue& cue) {
             const int tempo = std::max(fluid_player_get_midi_tempo(player_), 1);
             ticks = std::min<int64_t>(fromMs * 1000 * division_ / tempo, INT_MAX);
         }
-        // A song not yet played is at its start already; a seek there would
-        // drop the notes of its first tick.
-        const bool fresh = fluid_player_get_status(player_) == FLUID_PLAYER_READY;
-        if (!(fresh && ticks == 0) && fluid_player_seek(player_, static_cast<int>(ticks)) != FLUID_OK)
-            return;
+        if (fluid_player_seek(player_, static_cast<int>(ticks)) != FLUID_OK) return;
     } else if (fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) {
         return;  // already going on
     }

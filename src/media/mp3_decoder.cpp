@@ -30,8 +30,7 @@ bool Mp3Decoder::Open(const std::vector<uint8_t>& bytes) {
     bytes_ = &bytes;
     // Gapless decoding is what takes the encoder's delay out; it is on by
     // default, but a quiet decoder that converts to the mixer's format is not.
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_STEREO,
-                 0);
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_STEREO, 0);
     mpg123_param(handle_, MPG123_FORCE_RATE, kAudioRate, 0);
     mpg123_format_none(handle_);
     if (mpg123_format(handle_, kAudioRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK ||

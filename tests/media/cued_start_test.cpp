@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_io.h"
 #include "media/audio_device.h"
 #include "media/midi_player.h"
 #include "media/midi_synth.h"
-#include "files/file_io.h"
 #include "media/mix_clock.h"
 #include "media/mp3_decoder.h"
 #include "media/music.h"
@@ -131,8 +131,10 @@ class CuedMusic : public testing::Test {
         return cue;
     }
     void Stop(Kind kind) {
-        if (kind == Kind::Midi) PlayMidi(*p, "");
-        else vbmp3_stop(*p);
+        if (kind == Kind::Midi)
+            PlayMidi(*p, "");
+        else
+            vbmp3_stop(*p);
     }
     std::optional<int64_t> StartFrame(Kind kind) {
         return kind == Kind::Midi ? p->Midi().startFrame() : p->Mp3().startFrame();
