@@ -43,7 +43,7 @@ done
 rc=0
 env -u DISPLAY KORVANTHE_SCALE=9 "$work/korvanthe" 2>"$work/scale.log" || rc=$?
 [[ $rc == 1 ]] || fail "a bad KORVANTHE_SCALE ended the game with code $rc"
-grep -q '^korvanthe: KORVANTHE_SCALE=9 is not a whole number from 1 to 4; the window keeps scale 1$' "$work/scale.log" ||
+grep -q '^korvanthe: KORVANTHE_SCALE=9 is not a whole number from 1 to 4; the window takes its scale from the screen$' "$work/scale.log" ||
   fail "a bad KORVANTHE_SCALE said: $(cat "$work/scale.log")"
 
 source "$(dirname "$0")/../support/xvfb.sh"
@@ -62,7 +62,9 @@ for driver in "" offscreen dummy; do
     fail "without a display (driver '${driver}') no message: $(cat "$work/no-display.log")"
 done
 
-"$work/korvanthe" 2>"$work/game.log" &
+# The pictures are compared at scale 1: with no scale named, the window
+# would take one from the screen (tests/window/screen_test.sh).
+"$work/korvanthe" --scale 1 2>"$work/game.log" &
 game_pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1) ||
   fail "no game window appeared"
@@ -159,7 +161,7 @@ ends_with() {  # CODE HOW: the game ends soon, with CODE
   [[ $rc == "$1" ]] || fail "the game ended with code $rc after $2, not $1: $(cat "$work/box.log")"
 }
 
-start_broken
+start_broken --scale 1
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 sleep 0.5
 import -window "$box" "$artifacts/window-message-box.png"
@@ -172,7 +174,7 @@ grep -q "ピクチャが不正です。 ($broken/data/bg08.jpg" "$work/box.log" 
 xdotool key Return
 ends_with 1 "Enter on its message box"
 
-start_broken
+start_broken --scale 1
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 kill -TERM "$game_pid"
 ends_with 1 "a quit signal while its message box was open"
@@ -190,7 +192,7 @@ eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 48)) click 1
 ends_with 1 "a click on OK of its message box at scale 2"
 
-start_broken
+start_broken --scale 1
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 "$closer" "$(xdotool search --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1)"
 ends_with 1 "a close request while its message box was open"
@@ -261,7 +263,7 @@ captioned() {  # TEXT: waits until the window's caption starts with TEXT
   fail "the caption never began with '$1': $(xdotool getwindowname "$wid")"
 }
 
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$run/korvanthe" 2>"$work/run.log" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$run/korvanthe" --scale 1 2>"$work/run.log" &
 game_pid=$!
 wid=$(game_window) || fail "no game window appeared for the run through the game"
 xdotool windowfocus --sync "$wid"
