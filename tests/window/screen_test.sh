@@ -34,6 +34,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/install-deps.sh installs it)"
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/game_window.sh"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
 
@@ -57,24 +58,12 @@ start_screen() {  # SIZE: a new X server of that size with its window manager
   done
   fail "the window manager did not start: $(cat "$work/openbox.log")"
 }
+game_log=$work/game.log
 start_game() {  # GAME_DIR [ARGUMENT...]
   local dir=$1
   shift
-  "$dir/korvanthe" "$@" 2>"$work/game.log" &
+  "$dir/korvanthe" "$@" 2>"$game_log" &
   game_pid=$!
-}
-game_window() {  # prints the game's window once it shows
-  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1
-}
-box_window() {  # prints the message box's window once it shows
-  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\.$' | head -n1
-}
-ends_with() {  # CODE HOW: the game ends soon, with CODE
-  local rc=0
-  timeout 10 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after $2"
-  wait "$game_pid" || rc=$?
-  game_pid=
-  [[ $rc == "$1" ]] || fail "the game ended with code $rc after $2, not $1: $(cat "$work/game.log")"
 }
 sized() {  # WINDOW WxH WHAT: waits until the window's drawing area is WxH
   local seen=

@@ -36,6 +36,7 @@ skip() { echo "SKIP: $*" >&2; exit 77; }
 command -v weston >/dev/null || skip "weston is not installed (scripts/install-deps.sh installs it)"
 
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/game_window.sh"
 # Larger than Weston's output, so that the pointer can wait outside it.
 start_xvfb "$work" 2000x1200 || fail "no X server"
 xdotool mousemove 1999 1199
@@ -79,18 +80,12 @@ done
 
 export SDL_AUDIODRIVER=dummy
 run_game() {  # DIR LOG [ARGUMENT...]: the game on Wayland alone, its protocol logged
-  local dir=$1 log=$2
+  local dir=$1
+  game_log=$2
   shift 2
   env -u DISPLAY SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client \
-    "$dir/korvanthe" "$@" 2>"$log" &
+    "$dir/korvanthe" "$@" 2>"$game_log" &
   game_pid=$!
-}
-ends_with() {  # CODE HOW LOG: the game ends soon, with CODE
-  local rc=0
-  timeout 10 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after $2"
-  wait "$game_pid" || rc=$?
-  game_pid=
-  [[ $rc == "$1" ]] || fail "the game ended with code $rc after $2, not $1: $(grep -v '^\[' "$3" | tail)"
 }
 titled() {  # LOG TEXT: waits until the game has given its window a title that starts with TEXT
   for _ in $(seq 100); do
@@ -126,7 +121,7 @@ titled "$work/first.log" "Lumo Korvanthe Q.D.R. Ver1.00"
 sleep 5  # the splash lasts 3 s from the window's first frame
 import -window "$weston_window" "$artifacts/wayland-title-desktop.png"
 kill -TERM "$game_pid"
-ends_with 0 "a quit signal" "$work/first.log"
+ends_with 0 "a quit signal"
 [[ -f $first/data/savedata.dat ]] || fail "the quit signal left no save file"
 "$bin/korvanthe-save" decode "$first/data/savedata.dat" >/dev/null ||
   fail "the save file the quit signal left does not decode"
@@ -139,10 +134,6 @@ run=$work/run sim=$work/sim
 mkdir -p "$run" "$sim"
 cp -r "$bin/korvanthe" "$bin/data" "$bin/wav" "$run/"
 cp -r "$bin/data" "$bin/wav" "$sim/"
-screens=(3400:title 3900:title-free 4900:select 8000:ready 11000:select-again 12400:title-again
-  12700:title-exit)
-shots=()
-for s in "${screens[@]}"; do shots+=(--shot "${s%%:*}:$sim/${s#*:}.png"); done
 cat >"$work/flow.script" <<'KEYS'
 3500 tap c
 4000 tap v
@@ -152,10 +143,9 @@ cat >"$work/flow.script" <<'KEYS'
 12500 tap x
 12800 tap v
 KEYS
-rc=0
-"$bin/korvanthe-sim" --app-dir "$sim" --script "$work/flow.script" "${shots[@]}" \
-  >"$work/sim.log" 2>&1 || rc=$?
-[[ $rc == 0 ]] || fail "the runner ended with code $rc: $(tail -n 20 "$work/sim.log")"
+# Screens by the runner's time, in ms: each stands from its key to the next.
+run_runner "$bin" "$sim" "$work/flow.script" "$work/sim.log" 3400:title 3900:title-free \
+  4900:select 8000:ready 11000:select-again 12400:title-again 12700:title-exit
 
 shows() {  # NAME [FACTOR [FULLSCREEN]]: waits until the window shows the runner's picture
   local factor=${2:-2} expected=$work/expected-$1.png shot=$artifacts/wayland-$1${3:+-$3}.png
@@ -203,7 +193,7 @@ shows select-again
   fail "the caption did not come back after the stage"
 press z
 shows title-again; press x; shows title-exit; press v
-ends_with 0 "EXIT" "$work/run.log"
+ends_with 0 "EXIT"
 
 decoded() {  # SAVE_FILE: the plain lines, a locked song's random letter hidden
   "$bin/korvanthe-save" decode "$1" | sed -E 's/^(.{11})[A-XZ]$/\1(locked)/'

@@ -47,6 +47,7 @@ grep -q '^korvanthe: KORVANTHE_SCALE=9 is not a whole number from 1 to 4; the wi
   fail "a bad KORVANTHE_SCALE said: $(cat "$work/scale.log")"
 
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/game_window.sh"
 start_xvfb "$work" 1024x1024 || fail "no X server"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
@@ -106,9 +107,6 @@ wait "$game_pid" || rc=$?
 game_pid=
 [[ $rc == 0 ]] || fail "the game ended with code $rc after a close request: $(cat "$work/game.log")"
 
-game_window() {  # prints the game's window once it shows
-  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1
-}
 closes_with_0() {  # WINDOW: a close request ends the game with code 0
   local rc=0
   "$closer" "$1"
@@ -146,19 +144,10 @@ broken=$work/broken
 mkdir -p "$broken"
 cp -r "$bin/korvanthe" "$bin/data" "$bin/wav" "$broken/"
 echo "not a picture" >"$broken/data/bg08.jpg"
+game_log=$work/box.log
 start_broken() {  # [ARGUMENT...]
-  "$broken/korvanthe" "$@" 2>"$work/box.log" &
+  "$broken/korvanthe" "$@" 2>"$game_log" &
   game_pid=$!
-}
-box_window() {  # prints the message box's window once it shows
-  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\.$' | head -n1
-}
-ends_with() {  # CODE HOW: the game ends soon, with CODE
-  local rc=0
-  timeout 10 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after $2"
-  wait "$game_pid" || rc=$?
-  game_pid=
-  [[ $rc == "$1" ]] || fail "the game ended with code $rc after $2, not $1: $(cat "$work/box.log")"
 }
 
 start_broken --scale 1
@@ -215,8 +204,6 @@ screens=(
   12700:title-free-again 13000:title-ranking 14000:ranking 15900:title-record 16900:record
   18200:title-exit
 )
-shots=()
-for s in "${screens[@]}"; do shots+=(--shot "${s%%:*}:$sim/${s#*:}.png"); done
 cat >"$work/flow.script" <<'KEYS'
 3500 tap c
 4000 tap v
@@ -235,10 +222,7 @@ cat >"$work/flow.script" <<'KEYS'
 18000 tap x
 18300 tap v
 KEYS
-rc=0
-"$bin/korvanthe-sim" --app-dir "$sim" --script "$work/flow.script" "${shots[@]}" \
-  >"$work/sim.log" 2>&1 || rc=$?
-[[ $rc == 0 ]] || fail "the runner ended with code $rc: $(tail -n 20 "$work/sim.log")"
+run_runner "$bin" "$sim" "$work/flow.script" "$work/sim.log" "${screens[@]}"
 grep -q "^8620 caption Scabo" "$work/sim.log" || fail "the runner did not start Scabo at 8620 ms"
 
 shows() {  # NAME: waits until the window shows the runner's picture NAME
