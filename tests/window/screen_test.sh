@@ -12,7 +12,7 @@
 # answers it. Screenshots are kept in ARTIFACTS.
 #
 # usage: screen_test.sh BIN_DIR ARTIFACTS GOLDEN_DIR CLOSER
-set -euo pipefail
+set -Eeuo pipefail
 bin=$1 artifacts=$2 golden=$3 closer=$4
 mkdir -p "$artifacts"
 work=$(mktemp -d)
@@ -31,6 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that fails where no check expects it says so before the test ends.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/install-deps.sh installs it)"
 source "$(dirname "$0")/../support/xvfb.sh"

@@ -17,7 +17,7 @@
 # and says why.
 #
 # usage: wayland_test.sh BIN_DIR ARTIFACTS
-set -euo pipefail
+set -Eeuo pipefail
 bin=$1 artifacts=$2
 mkdir -p "$artifacts"
 work=$(mktemp -d)
@@ -31,6 +31,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A command that fails where no check expects it says so before the test ends.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 skip() { echo "SKIP: $*" >&2; exit 77; }
 
 command -v weston >/dev/null || skip "weston is not installed (scripts/install-deps.sh installs it)"
@@ -102,8 +104,10 @@ window_shot() {  # OUT
   import -window "$weston_window" "$work/output.png"
   convert "$work/output.png" -fill white +opaque magenta -fill black -opaque magenta \
     -colorspace gray "$work/mask.png"
-  read -r x0 x1 < <(convert "$work/mask.png" -scale '1920x1!' -threshold 25% txt:- | span)
-  read -r y0 y1 < <(convert "$work/mask.png" -scale '1x1080!' -threshold 25% txt:- | span)
+  # Nothing but the desktop (no window yet): the whole output, which then
+  # differs from what is expected.
+  read -r x0 x1 < <(convert "$work/mask.png" -scale '1920x1!' -threshold 25% txt:- | span) || true
+  read -r y0 y1 < <(convert "$work/mask.png" -scale '1x1080!' -threshold 25% txt:- | span) || true
   [[ -n $x0 && -n $y0 ]] || { cp "$work/output.png" "$1"; return 0; }
   convert "$work/output.png" -crop "$((x1 - x0 + 1))x$((y1 - y0 + 1))+$x0+$y0" +repage "$1"
 }
@@ -120,7 +124,7 @@ run_game "$first" "$work/first.log"
 titled "$work/first.log" "Lumo Korvanthe Q.D.R. Ver1.00"
 sleep 5  # the splash lasts 3 s from the window's first frame
 import -window "$weston_window" "$artifacts/wayland-title-desktop.png"
-kill -TERM "$game_pid"
+kill -TERM "$game_pid" || fail "the game ended before its quit signal: $(grep -v '^\[' "$game_log" | tail)"
 ends_with 0 "a quit signal"
 [[ -f $first/data/savedata.dat ]] || fail "the quit signal left no save file"
 "$bin/korvanthe-save" decode "$first/data/savedata.dat" >/dev/null ||
