@@ -1,7 +1,10 @@
 // The figures of the built-in charts as the build made them, one row each:
 // notes, mean notes a second (first note to last), the most notes in any 2 s
-// (halved, so also a second's worth), length, tempo range, and how far the
-// furthest note lies from a note-on of its music by the game's step clock.
+// (halved, so also a second's worth), length, tempo range, how far the
+// furthest note lies from a note-on of its music by the game's step clock,
+// when the first note comes, and how long the chart runs on after the last
+// note-off of its music (the time the last chord has to ring out before the
+// result screen stops the music).
 // bench/run_content_figures.sh also times the content build.
 //
 //   korv_chart_figures DATA_DIR MANIFEST CONTENT_BUILD_DIR
@@ -30,8 +33,8 @@ int Run(const fs::path& data, const std::string& manifestPath, const fs::path& c
     SongData table;
     InitSongTable(table);
     const std::vector<chartgen::ManifestRow> manifest = chartgen::ReadManifest(manifestPath);
-    std::printf("%-6s %-10s %5s %5s %6s %6s %7s %9s %9s\n", "chart", "title", "level", "notes",
-                "mean/s", "peak/s", "length", "BPM", "worst ms");
+    std::printf("%-6s %-10s %5s %5s %6s %6s %7s %9s %9s %7s %6s\n", "chart", "title", "level",
+                "notes", "mean/s", "peak/s", "length", "BPM", "worst ms", "first", "tail");
     for (int row = 0; row < kBuiltInSongs; ++row) {
         const SongEntry& song = table.Songs[static_cast<size_t>(row)];
         const chartgen::ManifestRow& files = chartgen::ManifestRowOf(manifest, row);
@@ -67,9 +70,12 @@ int Run(const fs::path& data, const std::string& manifestPath, const fs::path& c
         const chartgen::MidiFile midi = chartgen::ReadMidiFile(tune.string());
         const chartgen::TempoMap map(midi);
         std::vector<double> noteOns;
+        double lastNoteOff = 0.0;
         for (const chartgen::MidiTrack& t : midi.tracks)
-            for (const chartgen::MidiEvent& e : t.events)
+            for (const chartgen::MidiEvent& e : t.events) {
                 if (e.IsNoteOn()) noteOns.push_back(map.Ms(e.tick));
+                if (e.IsNoteOff()) lastNoteOff = std::max(lastNoteOff, map.Ms(e.tick));
+            }
         std::sort(noteOns.begin(), noteOns.end());
         double worst = 0.0;
         for (int s : steps) {
@@ -87,9 +93,13 @@ int Run(const fs::path& data, const std::string& manifestPath, const fs::path& c
         }
         const std::string bpm =
             low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
-        std::printf("%-6s %-10s %5s %5d %6.2f %6.1f %6.1fs %9s %9.3f\n", song.ChartFile.c_str(),
-                    song.Title.c_str(), song.Level.c_str(), f.notes, f.meanPerSecond,
-                    f.peakPerSecond, f.lengthSeconds, bpm.c_str(), worst);
+        const double first =
+            steps.empty() ? 0.0 : static_cast<double>(starts[static_cast<size_t>(steps.front())]);
+        const double tail = static_cast<double>(starts.back()) - lastNoteOff;
+        std::printf("%-6s %-10s %5s %5d %6.2f %6.1f %6.1fs %9s %9.3f %6.1fs %5.2fs\n",
+                    song.ChartFile.c_str(), song.Title.c_str(), song.Level.c_str(), f.notes,
+                    f.meanPerSecond, f.peakPerSecond, f.lengthSeconds, bpm.c_str(), worst,
+                    first / 1000.0, tail / 1000.0);
     }
     return 0;
 }

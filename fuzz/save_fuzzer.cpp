@@ -57,7 +57,8 @@ void CheckReading(const korv::SongData& d, const korv::SaveReading& r) {
 }
 
 // What the writer keeps: everything of the ranking (a short name comes back
-// with blanks before it) and the four record fields of the built-in charts.
+// with blanks before it, a control character as "?") and the four record
+// fields of the built-in charts.
 void CheckRoundTrip(const korv::SongData& d) {
     const std::string text = korv::SaveFileText(d, [] { return 'Q'; });
     korv::SongData back = Defaults();
@@ -66,8 +67,8 @@ void CheckRoundTrip(const korv::SongData& d) {
         __builtin_trap();
     for (int k = 0; k < korv::kRankingPlaces; ++k) {
         const korv::RankingEntry &a = d.Ranking[k], &b = back.Ranking[k];
-        if (a.Score != b.Score || korv::RightAlignedText(a.Name, 3) != b.Name ||
-            a.Course != b.Course)
+        if (a.Score != b.Score || korv::RightAlignedText(korv::WritableText(a.Name), 3) != b.Name ||
+            korv::WritableText(a.Course) != b.Course)
             __builtin_trap();
     }
     for (int k = 0; k < korv::kBuiltInSongs; ++k) {

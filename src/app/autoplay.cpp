@@ -1,9 +1,8 @@
 #include "app/autoplay.h"
 
 #include "game/game.h"
+#include "model/ticks.h"
 #include "platform/headless/headless_platform.h"
-#include "play/start_play.h"
-#include "timing/step_clock.h"
 
 namespace korv {
 
@@ -18,10 +17,7 @@ void PressNoteOfStep(Game& g, HeadlessPlatform& platform, int64_t offset) {
     if (step >= kChartSteps || step >= g.chart.StepCount) return;
     const int lane = g.chart.ChartNotes[step];
     if (lane == 0) return;
-    const int64_t at =
-        platform.Now() +
-        TickDiff(static_cast<uint32_t>(stepStart), static_cast<int32_t>(platform.TickCount())) +
-        offset;
+    const int64_t at = platform.Now() + TickDiff(stepStart, platform.TickCount()) + offset;
     const int key = static_cast<unsigned char>(g.LaneKeys[lane - 1]);
     platform.ScheduleKey(at, true, key);
     platform.ScheduleKey(at + kAutoplayHoldMs, false, key);

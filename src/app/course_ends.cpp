@@ -2,8 +2,8 @@
 
 #include "app/course_state.h"
 #include "app/course_tables.h"
-#include "app/main_flow.h"
 #include "game/game.h"
+#include "model/product.h"
 #include "platform/vocabulary.h"
 #include "records/name_entry.h"
 
@@ -30,11 +30,6 @@ constexpr CreditLine kCredits[] = {
     {kWhite, 60, 230, "Nalu Vestra", 2000},
     {kYellow, 30, 280, "PRODUCED BY Quessim Soft 2007", 5000},
 };
-
-void ClearToBackdrop(Game& g) {
-    g.platform.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(g.platform, g.DataDir);
-}
 
 // Byte length of the first `letters` characters of UTF-8 text.
 size_t PrefixBytes(const std::string& text, size_t letters) {
@@ -71,7 +66,7 @@ void ShowGameOver(Game& g) {
     FlowState& f = g.flow;
     SetCourseProgress(g, f.Stage, f.CourseTotal + StageScore(g.play.StageResult));
     p.SetCaption(MainCaption());
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
+    ClearWindow(p);
     PrintAt(p, 90, 140, kYellow, 20, "GAME OVER");
     PrintAt(p, 5, 5, kWhite, 12, "SCORE:" + std::to_string(f.CourseTotal));
     Wait(p, 3500);
@@ -82,18 +77,18 @@ void ShowEnding(Game& g, int16_t withCredits) {
     Platform& p = g.platform;
     p.SetCaption(MainCaption());
     if (withCredits == 1) {
-        ClearToBackdrop(g);
+        OpenScreen(p, g.DataDir);
         p.SetFontSize(14);
         TypeText(g, "CONGRATULATIONS!!", 70, 135);
         p.SetFontSize(14);
         TypeText(g, "YOU ARE GREAT PLAYER!!", 40, 160);
-        ClearToBackdrop(g);
+        OpenScreen(p, g.DataDir);
         for (const CreditLine& line : kCredits) {
             PrintAt(p, line.x, line.y, line.color, 12, line.text);
             Wait(p, line.waitAfterMs);
         }
     }
-    ClearToBackdrop(g);
+    OpenScreen(p, g.DataDir);
     p.SetFontSize(12);
     TypeText(g, "THANK YOU FOR YOUR PLAYING.", 40, 140);
     p.SetFontSize(12);

@@ -3,10 +3,10 @@
 #include "app/course_ends.h"
 #include "app/course_state.h"
 #include "app/course_tables.h"
-#include "app/main_flow.h"
 #include "app/play_song.h"
 #include "app/select_music.h"
 #include "game/game.h"
+#include "model/product.h"
 #include "songs/song_records.h"
 
 namespace korv {

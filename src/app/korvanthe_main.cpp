@@ -1,4 +1,5 @@
 // The game in a real window.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,10 @@ constexpr int kExitUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (a quota, as a full disk) then fails as a
+    // write, with EFBIG, and is reported, instead of ending the process
+    // halfway through with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     const korv::GameOptions options = korv::ParseGameOptions(
         std::vector<std::string>(argv + (argc > 0), argv + argc), std::getenv("KORVANTHE_SCALE"));
     switch (options.action) {

@@ -1,6 +1,7 @@
 #include "app/main_flow.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "app/course_state.h"
 #include "app/game_mode.h"
@@ -10,6 +11,7 @@
 #include "game/game.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
+#include "model/product.h"
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
 #include "records/ranking_screen.h"
@@ -24,12 +26,31 @@ namespace {
 constexpr const char* kSystemVersion = "2.02";
 // The player has seen the message; the exit status says it too.
 constexpr int kExitAfterFailedSave = 1;
+constexpr int kExitRefused = 1;
+
+constexpr const char* kLockUnusableText = "ロックファイルを使えないため、起動できません。";
+constexpr const char* kUnsafeFolderText = "記録のフォルダが安全でないため、起動できません。";
+
+std::string WithoutTrailingSlash(std::string folder) {
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// Ends the start-up with a message in a box over the game's window (and on
+// standard error, where there is no window to be had), and status 1.
+[[noreturn]] void RefuseToStart(Game& g, const std::string& text) {
+    Platform& p = g.platform;
+    p.SetCaption(MainCaption());
+    try {
+        p.ShowWindow(320, 320);
+    } catch (const GameExit&) {
+        // No display: the message goes to standard error alone.
+    }
+    p.MessageBox(text, kAppTitle, MessageIcon::Error);
+    throw GameExit{kExitRefused};
+}
 
 }  // namespace
-
-std::string MainCaption() {
-    return ProductVersionText();
-}
 
 void ExitItem(Game& g) {
     const bool saved = SaveSaveData(g);
@@ -39,7 +60,7 @@ void ExitItem(Game& g) {
 
 void ShowSplash(Game& g) {
     Platform& p = g.platform;
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
+    ClearWindow(p);
     p.SetForeColor(kWhite);
     p.SetFontSize(12);
     p.Locate(5, 5);
@@ -55,8 +76,24 @@ void StartUp(Game& g) {
     const std::string dataDir = appDir + "data/";
     const std::string saveDir =
         SaveDirFor(dataDir, IsInstalledAppFolder(appDir), UserDataHomeFromEnvironment());
+    // Records in a folder that another user owns or may write could be
+    // changed, replaced or held by that user.
+    if (const std::string problem = RecordsFolderProblem(saveDir); !problem.empty())
+        RefuseToStart(g, std::string(kUnsafeFolderText) + "\r" + WithoutTrailingSlash(saveDir) +
+                             ": " + problem);
+    const LockResult lock = p.AcquireInstanceLock(saveDir);
     // A second copy on the same records ends before it shows anything.
-    if (!p.AcquireInstanceLock(saveDir)) throw GameExit{0};
+    if (lock.outcome == LockOutcome::HeldByAnotherCopy) {
+        std::fprintf(stderr,
+                     "korvanthe: another copy of the game is running on the records in %s; this "
+                     "one ends\n",
+                     WithoutTrailingSlash(saveDir).c_str());
+        throw GameExit{0};
+    }
+    // Without the lock a second copy could not be told from none, and two
+    // copies on one save file lose each other's saves.
+    if (lock.outcome == LockOutcome::Unusable)
+        RefuseToStart(g, std::string(kLockUnusableText) + "\r" + lock.path + ": " + lock.reason);
 
     p.SetCaption(MainCaption());
     p.ShowWindow(320, 320);
@@ -72,8 +109,12 @@ void StartUp(Game& g) {
     InitSongTable(g.songs);
     InitRecords(g.songs);
     LoadSaveIfPresent(g);
-    // Closing the window from here on saves what was just loaded.
+    // Closing the window from here on saves what was just loaded; so does
+    // the end of the window system, without a window.
     p.SetCloseHandler([&g] { Form_Unload(g); });
+    p.SetForcedEndHandler([&g] { return SaveSaveData(g); });
+    // The player learns now, not after the session, that it cannot be saved.
+    CheckSaveCanBeWritten(g);
 }
 
 void Main(Game& g) {

@@ -19,8 +19,6 @@ void StartUp(Game& g);
 // status 1 when the save could not be written.
 [[noreturn]] void ExitItem(Game& g);
 void ShowSplash(Game& g);
-// The window's caption outside play: the product title and its version.
-std::string MainCaption();
 // The window's close handler: stops the music, saves, and ends the process
 // from wherever events were pumped (status 1 when the save failed).
 [[noreturn]] void Form_Unload(Game& g);

@@ -14,10 +14,21 @@ namespace {
 
 constexpr int kExitAfterError = 1;
 
+// The platform outlives the game: once the game is gone, its handlers must
+// not be run (the window system can still go away while the platform closes).
+struct HandlersOfTheGame {
+    Platform& p;
+    ~HandlersOfTheGame() {
+        p.SetCloseHandler(nullptr);
+        p.SetForcedEndHandler(nullptr);
+    }
+};
+
 }  // namespace
 
 int RunProgram(Platform& p, const ProgramOptions& options) {
     Game g(p);
+    const HandlersOfTheGame handlers{p};
     if (options.prepare) options.prepare(g);
     try {
         if (options.stage)

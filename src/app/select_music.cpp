@@ -5,6 +5,7 @@
 #include "app/course_state.h"
 #include "app/course_tables.h"
 #include "game/game.h"
+#include "model/trimmed.h"
 #include "platform/vocabulary.h"
 #include "songs/song_records.h"
 
@@ -21,12 +22,6 @@ constexpr size_t kOneSongListLength = 6;
 constexpr int kLabelX = 50;
 constexpr int kValueX = 135;
 
-std::string Trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 std::string Notes(const std::string& level) {
     std::string notes;
     for (int32_t i = LeadingNumber(level); i > 0; --i) notes += "♪";
@@ -36,8 +31,7 @@ std::string Notes(const std::string& level) {
 void DrawScreen(Game& g) {
     Platform& p = g.platform;
     const FlowState& f = g.flow;
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(p, g.DataDir);
+    OpenScreen(p, g.DataDir);
     const bool freePlay = f.GameMode == kModeFreePlay;
     if (!freePlay) PrintAt(p, 5, 5, kWhite, 12, "SCORE:" + std::to_string(f.CourseTotal));
     PrintAt(
@@ -74,7 +68,8 @@ void ShowSongInfo(Game& g, int16_t row) {
         {190, "     BPM:", song.Bpm},
         {210, "COMPOSER:", song.Composer},
         {230, "HI-SCORE:",
-         std::to_string(song.HiScore) + " (" + Trimmed(RankLabel(g.songs, song.BestRank)) + ")"},
+         std::to_string(song.HiScore) + " (" +
+             std::string(Trimmed(RankLabel(g.songs, song.BestRank))) + ")"},
         {250, "MAXRATIO:", std::to_string(song.MaxRatio) + "%"},
     };
     for (const auto& line : lines) {

@@ -3,6 +3,7 @@
 //
 //   korvanthe-sim [--app-dir DIR] [--script FILE] [--until MS] [--shot MS:FILE]...
 //                 [--play FILE [--row N] [--free]] [--autoplay OFFSET]
+//   korvanthe-sim --help | --version
 //
 // --play runs one stage of the chart FILE (in the data folder) as song row N
 // (14 unless given) of the course, or of free play with --free, and ends after
@@ -19,6 +20,7 @@
 // the runner itself failed; a failure that ended the game gives the game's own
 // code.
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "app/program.h"
 #include "files/executable_dir.h"
 #include "game/game.h"
+#include "model/product.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {
@@ -47,18 +50,40 @@ bool ParseMs(std::string_view text, int64_t& out) {
     return ParseInt(text, out) && out >= 0;
 }
 
+constexpr const char* kUsage =
+    "usage: korvanthe-sim [--app-dir DIR] [--script FILE] [--until MS] [--shot MS:FILE]...\n"
+    "                     [--play FILE [--row N] [--free]] [--autoplay OFFSET]\n"
+    "       korvanthe-sim --help | --version\n";
+
 int Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "korvanthe-sim: %s\n"
-                 "usage: korvanthe-sim [--app-dir DIR] [--script FILE] [--until MS] "
-                 "[--shot MS:FILE]... [--play FILE [--row N] [--free]] [--autoplay OFFSET]\n",
-                 why.c_str());
+    std::fprintf(stderr, "korvanthe-sim: %s\n%s", why.c_str(), kUsage);
     return kRunnerFailure;
+}
+
+// --help and --version answer before anything runs, wherever they stand.
+std::optional<int> Answer(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : kRunnerFailure;
+        }
+        if (arg == "--version") {
+            std::printf("korvanthe-sim (%s)\n", korv::ProductVersionText().c_str());
+            return std::fflush(stdout) == 0 ? 0 : kRunnerFailure;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (a quota, as a full disk) then fails as a
+    // write, with EFBIG, and is reported, instead of ending the process
+    // halfway through with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (const std::optional<int> answered = Answer(argc, argv)) return *answered;
     korv::HeadlessOptions options;
     options.appDir = korv::RunningExecutableDir();
     korv::ProgramOptions program;

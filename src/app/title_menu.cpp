@@ -34,8 +34,7 @@ void TitleMenu(Game& g) {
     const int keyC = GameKeyCode(g.LaneKeys, 2);
     const int keyV = GameKeyCode(g.LaneKeys, 3);
 
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(p, g.DataDir);
+    OpenScreen(p, g.DataDir);
     p.LoadPng(SurfaceId::PicBG, g.DataDir + "title.png");
     p.BltCopy(SurfaceId::PicBG, 0, 0, 320, 80, SurfaceId::Window, 0, 16);
     // PicBG holds the backdrop again while the menu runs: erasing the cursor copies from it.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -16,10 +18,12 @@ namespace {
 // How many other names the atomic writer tries when its temporary name is
 // taken, which only a stale temporary file or a concurrent writer can cause.
 constexpr int kTemporaryNameAttempts = 16;
+// As many links in a row as the kernel itself follows.
+constexpr int kMaxLinkHops = 40;
 
 FileResult Failed(FileFailure failure, int errorNumber, const std::string& what,
                   const std::string& path, const std::string& reason) {
-    return {failure, errorNumber, what + " " + path + ": " + reason};
+    return {failure, errorNumber, what + " " + path + ": " + reason, reason};
 }
 
 FileResult ReadFailure(FileFailure failure, int errorNumber, const std::string& path) {
@@ -27,8 +31,8 @@ FileResult ReadFailure(FileFailure failure, int errorNumber, const std::string& 
 }
 
 FileResult WriteFailure(int errorNumber, const std::string& path) {
-    return Failed(FileFailure::Unwritable, errorNumber, "cannot write", path,
-                  std::strerror(errorNumber));
+    return Failed(errorNumber == EEXIST ? FileFailure::Taken : FileFailure::Unwritable, errorNumber,
+                  "cannot write", path, std::strerror(errorNumber));
 }
 
 // Closes a descriptor on every way out of a scope.
@@ -126,13 +130,117 @@ std::string TemporaryName(const std::string& path) {
     return name;
 }
 
+// A temporary of the file base, or of a file named after it ("base.damaged.1").
 bool IsTemporaryNameOf(std::string_view name, std::string_view base) {
     const std::string_view infix = kTemporaryInfix;
-    if (name.size() != base.size() + infix.size() + kTemporaryTailLength) return false;
-    if (name.substr(0, base.size()) != base || name.substr(base.size(), infix.size()) != infix)
+    const size_t tail = infix.size() + kTemporaryTailLength;
+    if (name.size() < base.size() + tail) return false;
+    const std::string_view owner = name.substr(0, name.size() - tail);
+    if (!owner.starts_with(base) || (owner.size() > base.size() && owner[base.size()] != '.'))
         return false;
-    return name.substr(base.size() + infix.size()).find_first_not_of(kTemporaryLetters) ==
+    if (name.substr(owner.size(), infix.size()) != infix) return false;
+    return name.substr(owner.size() + infix.size()).find_first_not_of(kTemporaryLetters) ==
            std::string_view::npos;
+}
+
+// The file that a write to path lands in: path itself, or the end of the
+// symbolic links that stand at path. Failures name path.
+FileResult FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+        // A link of another user's could lead the write anywhere this
+        // process may write; the superuser's could lead it anywhere anyway.
+        if (st.st_uid != geteuid() && st.st_uid != 0)
+            return Failed(FileFailure::Unwritable, 0, "cannot write", path,
+                          "a symbolic link that belongs to another user");
+        char to[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), to, sizeof to);
+        if (n < 0) return WriteFailure(errno, path);
+        if (n == 0 || static_cast<size_t>(n) == sizeof to) return WriteFailure(ENAMETOOLONG, path);
+        const std::string next(to, static_cast<size_t>(n));
+        target = next.front() == '/' ? next : FolderOf(target) + "/" + next;
+    }
+    return WriteFailure(ELOOP, path);
+}
+
+// Flushes a folder, so that a rename in it lasts through a power cut. A
+// folder that cannot be opened or flushed (one without read permission, a
+// file system that says EINVAL) changes nothing of the rename itself.
+void SyncFolder(const std::string& folder) {
+    Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) fsync(dir.get());
+}
+
+// Writes bytes to a new temporary file beside target and flushes it to the
+// disk; on success temporary names it, on failure it is gone again. keepMode,
+// when given, is the mode of the file it is to replace. Failures name path.
+FileResult WriteTemporary(const std::string& target, std::string_view bytes,
+                          const struct stat* keepMode, const std::string& path,
+                          std::string& temporary) {
+    int raw = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && raw < 0; ++attempt) {
+        temporary = TemporaryName(target);
+        // O_EXCL with O_NOFOLLOW: a file or link that is already there under
+        // the name is never written through.
+        raw = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST) return WriteFailure(errno, path);
+    }
+    if (raw < 0)
+        return Failed(FileFailure::Unwritable, EEXIST, "cannot write", path,
+                      "no free name for a temporary file");
+    Descriptor fd(raw);
+    auto abandon = [&](int errorNumber) {
+        if (fd.get() >= 0) fd.Close();
+        unlink(temporary.c_str());
+        return WriteFailure(errorNumber, path);
+    };
+    // The new file keeps the old one's permissions: a player who made the
+    // records private keeps them private.
+    if (keepMode && fchmod(fd.get(), keepMode->st_mode & 07777) != 0) return abandon(errno);
+    if (!WriteAll(fd.get(), bytes)) return abandon(errno);
+    if (fsync(fd.get()) != 0) return abandon(errno);
+    if (fd.Close() != 0) return abandon(errno);
+    return {};
+}
+
+// Where a write to path would go, and what stands there: the end of its
+// links, and the file there when there is one to replace. Refuses a file
+// that its owner made read-only to this process (renaming would replace it
+// all the same; it stays, as it would if the bytes were written into it)
+// and a folder in the file's place.
+FileResult PrepareReplacement(const std::string& path, std::string& target, struct stat& st,
+                              bool& replacing) {
+    if (FileResult r = FollowLinks(path, target); !r) return r;
+    replacing = false;
+    if (lstat(target.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return WriteFailure(EISDIR, path);
+    replacing = S_ISREG(st.st_mode);
+    if (replacing && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return WriteFailure(EACCES, path);
+    return {};
+}
+
+// The first half of replacing the file at path: the new bytes in a temporary
+// file beside target, the file that the write replaces.
+FileResult WriteReplacement(const std::string& path, std::string_view bytes, std::string& target,
+                            std::string& temporary) {
+    struct stat st;
+    bool replacing = false;
+    if (FileResult r = PrepareReplacement(path, target, st, replacing); !r) return r;
+    return WriteTemporary(target, bytes, replacing ? &st : nullptr, path, temporary);
+}
+
+// rename() that never replaces: 0, or -1 with errno (EEXIST when to is taken).
+// A file system without RENAME_NOREPLACE takes a hard link instead, which
+// fails on a taken name the same way.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (link(from.c_str(), to.c_str()) != 0) return -1;
+    unlink(from.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -150,44 +258,49 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    // Renaming would replace a file that its owner made read-only; it stays,
-    // as it would if the bytes were written into it.
+bool NothingAt(const std::string& path) {
     struct stat st;
-    const bool replacing = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (replacing && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return WriteFailure(EACCES, path);
-    std::string temporary;
-    int raw = -1;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && raw < 0; ++attempt) {
-        temporary = TemporaryName(path);
-        // O_EXCL with O_NOFOLLOW: a file or link that is already there under
-        // the name is never written through.
-        raw = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) return WriteFailure(errno, path);
-    }
-    if (raw < 0) return WriteFailure(EEXIST, path);
-    Descriptor fd(raw);
-    auto abandon = [&](int errorNumber) {
-        if (fd.get() >= 0) fd.Close();
-        unlink(temporary.c_str());
-        return WriteFailure(errorNumber, path);
-    };
-    // The new file keeps the old one's permissions: a player who made the
-    // records private keeps them private.
-    if (replacing && fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
-    if (!WriteAll(fd.get(), bytes)) return abandon(errno);
-    if (fsync(fd.get()) != 0) return abandon(errno);
-    if (fd.Close() != 0) return abandon(errno);
-    if (rename(temporary.c_str(), path.c_str()) != 0) return abandon(errno);
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
 
-    // The new file is in place; flushing the folder makes the rename last
-    // through a power cut. A folder that cannot be opened or flushed (one
-    // without read permission, a file system that says EINVAL) changes
-    // nothing of that: the write has succeeded, and says so.
-    const std::string folder = FolderOf(path);
-    Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) fsync(dir.get());
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    std::string target, temporary;
+    if (FileResult r = WriteReplacement(path, bytes, target, temporary); !r) return r;
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        unlink(temporary.c_str());
+        return WriteFailure(e, path);
+    }
+    // The new file is in place, and says so whether or not the folder can be
+    // flushed.
+    SyncFolder(FolderOf(target));
+    return {};
+}
+
+FileResult CreateFileAtomically(const std::string& path, std::string_view bytes) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return WriteFailure(EEXIST, path);
+    std::string temporary;
+    if (FileResult r = WriteTemporary(path, bytes, nullptr, path, temporary); !r) return r;
+    if (RenameNoReplace(temporary, path) != 0) {
+        const int e = errno;
+        unlink(temporary.c_str());
+        return WriteFailure(e, path);
+    }
+    SyncFolder(FolderOf(path));
+    return {};
+}
+
+FileResult MoveFileIfAbsent(const std::string& from, const std::string& to) {
+    if (RenameNoReplace(from, to) != 0) return WriteFailure(errno, to);
+    SyncFolder(FolderOf(to));
+    return {};
+}
+
+FileResult CheckWritable(const std::string& path, std::string_view bytes) {
+    std::string target, temporary;
+    if (FileResult r = WriteReplacement(path, bytes, target, temporary); !r) return r;
+    unlink(temporary.c_str());
     return {};
 }
 

@@ -20,6 +20,7 @@ enum class FileFailure {
     TooLarge,    // larger than the reader allows
     Unreadable,  // there, but it cannot be read (permissions, an I/O error)
     Unwritable,  // it cannot be written (permissions, a full disk, an I/O error)
+    Taken,       // a write that must not replace anything found the name taken
 };
 
 // Caps of the files the game reads whole, each far above any real file of its
@@ -35,6 +36,7 @@ struct FileResult {
     FileFailure failure = FileFailure::None;
     int errorNumber = 0;  // errno of the failing call; 0 when none applies
     std::string message;  // names the file and the reason; empty on success
+    std::string reason;   // the reason alone, as message ends with it
 
     bool ok() const { return failure == FileFailure::None; }
     explicit operator bool() const { return ok(); }
@@ -48,6 +50,8 @@ FileResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
 
 // True when path names a regular file (a link to one counts).
 bool FileExists(const std::string& path);
+// True when nothing at all has the name, not even a link that leads nowhere.
+bool NothingAt(const std::string& path);
 
 // Replaces the file at path with bytes so that any failure leaves the old file
 // as it was: the bytes go to a new temporary file beside it (never through a
@@ -55,12 +59,33 @@ bool FileExists(const std::string& path);
 // over the old one; then the folder itself is flushed, so the rename survives
 // a crash. On failure the temporary file is gone again. A file at path that
 // is read-only to this process is not replaced.
+//
+// A symbolic link at path (a player's records kept on another disk) stays: the
+// file it leads to, through any further links, is replaced the same way in
+// its own folder. A link that belongs to another user than this process's
+// (or the superuser) is not followed, since it could send the write anywhere
+// the process may write; that write fails.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
-// Removes the temporary files that WriteFileAtomically leaves beside path when
-// the process is killed in the middle of a write. Only names of the writer's
-// own pattern are touched, so call it only while no other writer of the same
-// file can run (the game holds its instance lock). Returns how many went.
+// Writes bytes to a new file at path the same careful way, but never
+// replaces anything: when a file, a folder or a link already has the name,
+// nothing is written and the failure is FileFailure::Taken.
+FileResult CreateFileAtomically(const std::string& path, std::string_view bytes);
+
+// Renames the file at from to the free name to, in the same file system;
+// FileFailure::Taken when to is already there.
+FileResult MoveFileIfAbsent(const std::string& from, const std::string& to);
+
+// Whether WriteFileAtomically(path, bytes of the same size) would succeed
+// now, tried without touching the file: a temporary file takes the bytes
+// where the write would put them, and goes again.
+FileResult CheckWritable(const std::string& path, std::string_view bytes);
+
+// Removes the temporary files that the writers above leave beside path, and
+// beside the files named after it (path.damaged, path.damaged.1), when the
+// process is killed in the middle of a write. Only names of the writers' own
+// pattern are touched, so call it only while no other writer of those files
+// can run (the game holds its instance lock). Returns how many went.
 int RemoveLeftoverTemporaries(const std::string& path);
 
 }  // namespace korv

@@ -49,8 +49,22 @@ UserDataHome UserDataHomeFromEnvironment() {
     return env;
 }
 
+std::string RecordsFolderProblem(const std::string& folder) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return "";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if (st.st_mode & S_IWOTH) {
+        char text[64];
+        std::snprintf(text, sizeof text, "other users may write in it (mode %04o)",
+                      static_cast<unsigned>(st.st_mode & 07777));
+        return text;
+    }
+    return "";
+}
+
 std::string SaveDirFor(const std::string& dataDir, bool sharedData, const UserDataHome& env) {
-    if (!sharedData && access(dataDir.c_str(), W_OK) == 0) return dataDir;
+    if (!sharedData && access(dataDir.c_str(), W_OK) == 0 && RecordsFolderProblem(dataDir).empty())
+        return dataDir;
     std::string base;
     if (IsAbsolute(env.xdgDataHome))
         base = env.xdgDataHome;

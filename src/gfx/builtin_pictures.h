@@ -5,7 +5,6 @@
 namespace korv {
 
 class Surface;
-class TextRenderer;
 
 constexpr int kChipCell = 32;
 constexpr int kChipCells = 11;
@@ -14,8 +13,10 @@ constexpr int kChipCells = 11;
 // cells 6..10 the same markers held. The mask is white exactly where the chip
 // is not white in cells 0..5, and repeats cells 1..5 in cells 6..10, so that
 // OR-ing the mask and then AND-ing the chip shows each shape over any
-// background and leaves everything around it untouched.
-void DrawChipStrips(Surface& chip, Surface& mask, TextRenderer& text);
+// background and leaves everything around it untouched. The note is a shaded
+// yellow ball with an olive rim; the markers are green rings around bold
+// letters, drawn from glyphs of their own so they need no font.
+void DrawChipStrips(Surface& chip, Surface& mask);
 // A yellow H with a black shadow on an olive square, framed by a black line
 // and a two-pixel yellow border.
 void DrawHardBadge(Surface& badge);

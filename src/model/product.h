@@ -16,4 +16,9 @@ inline std::string ProductVersionText() {
     return std::string(kProductTitle) + " Ver" + kVersion;
 }
 
+// The window's caption outside play.
+inline std::string MainCaption() {
+    return ProductVersionText();
+}
+
 }  // namespace korv

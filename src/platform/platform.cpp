@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +54,7 @@ Platform::Platform()
     make(SurfaceId::PicObj, 32, 32, kWindowColor);
     make(SurfaceId::PicHard, 32, 32, kBlack);
     surface(SurfaceId::PicObj).SetFixedSize(true);
-    DrawChipStrips(surface(SurfaceId::PicChip0), surface(SurfaceId::PicChipMask), text_);
+    DrawChipStrips(surface(SurfaceId::PicChip0), surface(SurfaceId::PicChipMask));
     DrawHardBadge(surface(SurfaceId::PicHard));
 }
 
@@ -100,31 +101,52 @@ void Platform::ReleaseAllKeys() {
     for (KeySlot& k : keys_) k.held = false;
 }
 
-bool Platform::AcquireInstanceLock(const std::string& saveDir) {
-    if (lockFd_ >= 0) return true;
+LockResult Platform::AcquireInstanceLock(const std::string& saveDir) {
+    LockResult result;
+    result.path = saveDir + ".korvanthe.lock";
+    if (lockFd_ >= 0) {
+        result.outcome = LockOutcome::Taken;
+        return result;
+    }
+    auto unusable = [&result](const std::string& reason) {
+        result.outcome = LockOutcome::Unusable;
+        result.reason = reason;
+        return result;
+    };
     // The kernel drops an flock with the process, so a crash never leaves a
     // stale lock behind the way a marker file would. A symbolic link in the
     // lock's place is not followed: it could make the game create or hold a
-    // file elsewhere.
-    const std::string path = saveDir + ".korvanthe.lock";
-    // Without the lock another copy cannot be told apart from none; the game
-    // still starts, and says so.
-    auto unguarded = [&path](int errorNumber) {
-        std::fprintf(stderr,
-                     "korvanthe: cannot take the lock %s: %s; another copy running on the same "
-                     "data would not be noticed\n",
-                     path.c_str(), std::strerror(errorNumber));
-        return true;
-    };
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return unguarded(errno);
+    // file elsewhere. O_NONBLOCK: a named pipe there must not hang the start.
+    const char* path = result.path.c_str();
+    constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(path, O_RDWR | kFlags, 0644);
+    // A lock file already there is good enough to lock when only reading is
+    // allowed (a read-only records folder).
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(path, O_RDONLY | kFlags, 0644);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st;
+        if (e == ELOOP && lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+            return unusable("a symbolic link, which the game does not follow");
+        return unusable(std::strerror(e));
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return unusable("not a regular file");
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         close(fd);
-        return e == EWOULDBLOCK ? false : unguarded(e);
+        if (e == EWOULDBLOCK) {
+            result.outcome = LockOutcome::HeldByAnotherCopy;
+            return result;
+        }
+        return unusable(std::strerror(e));
     }
     lockFd_ = fd;
-    return true;
+    result.outcome = LockOutcome::Taken;
+    return result;
 }
 
 void Platform::Print(std::string_view utf8, bool lineForm) {

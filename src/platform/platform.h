@@ -30,6 +30,18 @@ const char* SurfaceName(SurfaceId id);
 // are written ("ZXCVB"); Escape has a code of its own.
 constexpr int kKeyEscape = 27;
 
+// Outcome of taking the lock that marks a running copy on a records folder.
+enum class LockOutcome {
+    Taken,
+    HeldByAnotherCopy,  // another live process holds it
+    Unusable,           // it cannot be taken at all; reason says why
+};
+struct LockResult {
+    LockOutcome outcome = LockOutcome::Unusable;
+    std::string path;    // the lock file
+    std::string reason;  // for Unusable
+};
+
 // Outcome of the platform's own picture loader. A failure carries a number and
 // a description, so that the screen that asked can report it.
 struct PictureLoadResult {
@@ -79,11 +91,18 @@ class Platform : public SoundServices {
     // is the root folder.
     virtual std::string ExecutableDir() = 0;
     // Takes the advisory lock that marks a running copy on the records in
-    // this folder. False when another live process holds it. When the lock
-    // cannot be taken at all (no lock file can be made, a symbolic link stands
-    // in its place), says so on standard error and returns true: the game runs
-    // unguarded.
-    virtual bool AcquireInstanceLock(const std::string& saveDir);
+    // this folder. Says nothing itself: whether another copy holds it, or why
+    // it cannot be taken at all (no lock file can be made, a link, a folder or
+    // a pipe stands in its place, the file system has no locks), is the
+    // caller's to say.
+    LockResult AcquireInstanceLock(const std::string& saveDir);
+    // Runs when the platform must end the process at once from wherever it
+    // is, because the window system is gone: it writes what lasts without
+    // drawing anything, and returns true when that was written. The platform
+    // then ends the process itself.
+    void SetForcedEndHandler(std::function<bool()> handler) {
+        forcedEndHandler_ = std::move(handler);
+    }
     // Sizes the window so that its drawing area is w by h pixels, and shows it.
     virtual void ShowWindow(int w, int h) = 0;
     virtual void SetCaption(const std::string& text) = 0;
@@ -167,6 +186,10 @@ class Platform : public SoundServices {
     void KeyReleased(int keyCode);
     void ReleaseAllKeys();
     void RequestClose() { closeRequested_ = true; }
+    // The forced-end handler's answer; false without a handler (nothing was
+    // loaded yet, so nothing needs writing).
+    bool RunForcedEndHandler() { return forcedEndHandler_ && forcedEndHandler_(); }
+    bool HasForcedEndHandler() const { return static_cast<bool>(forcedEndHandler_); }
 
     // Changes whenever something is drawn on the window, so a presenter can
     // skip frames that show nothing new.
@@ -196,6 +219,7 @@ class Platform : public SoundServices {
     KeySlot keys_[128];
 
     std::function<void()> closeHandler_;
+    std::function<bool()> forcedEndHandler_;
     bool closeRequested_ = false;
     std::unique_ptr<SoundSystem> sound_;
     int lockFd_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/vocabulary.h"
 
 #include "files/executable_dir.h"
+#include "model/ticks.h"
 #include "platform/errors.h"
 
 namespace korv {
@@ -15,13 +16,13 @@ void Wait(Platform& p, int32_t ms) {
     if (ms <= 0) return;
     const uint32_t start = p.TickCount();
     uint32_t latest = start;
-    while (latest - start < static_cast<uint32_t>(ms)) {
+    while (TickDiff(latest, start) < ms) {
         latest = p.TickCount();
         // Sleep until the wait is over or an event comes, whichever is first:
         // the wait still ends on the millisecond it would end by spinning, a
         // close request is still answered at once, and no core is burnt.
-        const uint32_t elapsed = latest - start;
-        p.PumpEvents(elapsed < static_cast<uint32_t>(ms) ? static_cast<int>(ms - elapsed) : 0);
+        const int32_t elapsed = TickDiff(latest, start);
+        p.PumpEvents(elapsed < ms ? ms - elapsed : 0);
     }
 }
 
@@ -83,6 +84,15 @@ void LoadBackdrop(Platform& p, const std::string& dataDir) {
 void DrawBackdrop(Platform& p, const std::string& dataDir) {
     LoadBackdrop(p, dataDir);
     p.BltCopy(SurfaceId::PicBG, 0, 0, 320, 320, SurfaceId::Window, 0, 0);
+}
+
+void ClearWindow(Platform& p, Color c) {
+    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, c);
+}
+
+void OpenScreen(Platform& p, const std::string& dataDir, Color c) {
+    ClearWindow(p, c);
+    DrawBackdrop(p, dataDir);
 }
 
 void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text) {

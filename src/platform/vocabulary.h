@@ -1,5 +1,6 @@
 // The small vocabulary every screen is written in: waiting, the game keys,
-// the folders and the backdrop, with the polling idioms built on them.
+// the folders, the backdrop and the screen's opening, printing, with the
+// polling idioms built on them.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "gfx/colors.h"
 #include "platform/platform.h"
 
 namespace korv {
@@ -40,7 +42,8 @@ std::string AppDir(Platform& p);
 // A folder's name with exactly one trailing slash.
 std::string AppDirFrom(const std::string& folder);
 
-// Prints one line of text at (x, y) in colour c and the given point size.
+// Prints one line of text at (x, y) in colour c and the given point size;
+// both stay set for the text that follows.
 void PrintAt(Platform& p, int x, int y, Color c, int points, const std::string& text);
 
 // Loads dataDir + "bg08.jpg" into PicBG; a failure throws RuntimeError.
@@ -49,5 +52,11 @@ void LoadBackdrop(Platform& p, const std::string& dataDir);
 // The game has no replacement for it: a failure throws RuntimeError, naming
 // the file and the failure.
 void DrawBackdrop(Platform& p, const std::string& dataDir);
+
+// Fills the whole window with one colour.
+void ClearWindow(Platform& p, Color c = kBlack);
+// How a screen opens: the window cleared, then the backdrop over it (which
+// throws, as DrawBackdrop does, leaving the cleared window).
+void OpenScreen(Platform& p, const std::string& dataDir, Color c = kBlack);
 
 }  // namespace korv

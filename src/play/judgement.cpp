@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/game.h"
+#include "model/ticks.h"
 #include "platform/vocabulary.h"
 
 namespace korv {
@@ -71,8 +72,7 @@ Judgement JudgeAt(PlayState& s, int32_t now) {
     Judgement j;
     if (s.Step <= 0) return j;
     const int level = std::min(s.Combo / 10, 10);
-    const int32_t t =
-        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(s.StepStart));
+    const int32_t t = TickDiff(now, s.StepStart);
     const int lane = s.PressedLane;
     if (lane > 0) {
         if (NoteAt(s, s.Step) == lane) {

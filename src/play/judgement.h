@@ -23,8 +23,8 @@ enum class Grade { Great, Good, Ok };
 // The width of the GREAT window, PlayState::GreatWindowMs, is set by the step
 // clock whenever the step length changes: GreatWindowFor in timing/step_clock.h.
 
-// The core of JudgeInput at a given moment, for the tests and the engine.
-// Returns true and fills grade/step when the press judged a note.
+// What JudgeAt found at one moment: whether the press judged a note (its
+// grade and step), and whether a note three steps back went as a miss.
 struct Judgement {
     bool judged = false;
     Grade grade = Grade::Ok;
@@ -32,6 +32,7 @@ struct Judgement {
     bool missed = false;
     int missedStep = 0;
 };
+// The core of JudgeInput at a given moment, for the tests and the engine.
 Judgement JudgeAt(PlayState& s, int32_t now);
 
 const char* GradeName(Grade g);

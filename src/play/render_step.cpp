@@ -1,8 +1,8 @@
 #include "play/render_step.h"
 
 #include "game/game.h"
+#include "model/ticks.h"
 #include "platform/vocabulary.h"
-#include "play/start_play.h"
 #include "timing/step_clock.h"
 
 namespace korv {
@@ -36,11 +36,6 @@ void DrawKeyMarkers(Game& g) {
     }
 }
 
-void PrintAt(Platform& p, int x, int y, const std::string& text) {
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 }  // namespace
 
 void RenderStep(Game& g) {
@@ -53,19 +48,15 @@ void RenderStep(Game& g) {
     p.BltCopy(SurfaceId::PicMain, 0, 0, 320, 288, SurfaceId::Window, 0, 32);
 
     if (!s.JudgeText.empty() && TickDiff(p.TickCount(), s.JudgeTime) < kJudgeWordMs) {
-        p.SetFontSize(12);
         p.SetFontBold(true);
-        p.SetForeColor(kWhite);
-        PrintAt(p, 64 * s.JudgeLane + 8, 44, s.JudgeText);
+        PrintAt(p, 64 * s.JudgeLane + 8, 44, kWhite, 12, s.JudgeText);
     }
 
     p.BltCopy(SurfaceId::PicBG, 0, 0, 320, 32, SurfaceId::Window, 0, 0);
-    p.SetFontSize(16);
     p.SetFontBold(true);
-    p.SetForeColor(kWhite);
-    PrintAt(p, 16, 4, "SCORE:" + std::to_string(s.Score));
-    PrintAt(p, 188, 4, "COMBO:" + std::to_string(s.Combo));
-    PrintAt(p, 224, 296, "BPM:" + std::to_string(s.CurrentBpm));
+    PrintAt(p, 16, 4, kWhite, 16, "SCORE:" + std::to_string(s.Score));
+    PrintAt(p, 188, 4, kWhite, 16, "COMBO:" + std::to_string(s.Combo));
+    PrintAt(p, 224, 296, kWhite, 16, "BPM:" + std::to_string(s.CurrentBpm));
 
     p.OutlineBox(SurfaceId::Window, 8, 25, 309, 30, kWhite);
     if (s.Gauge == 0) s.AbortState = kAbortFailed;

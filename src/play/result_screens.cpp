@@ -14,12 +14,6 @@ namespace {
 constexpr int kResultColumnX = 160;
 constexpr int kNumberWidth = 7;
 
-void PrintAt(Platform& p, int x, int y, Color c, const std::string& text) {
-    p.SetForeColor(c);
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 }  // namespace
 
 int RankIndex(int accuracy) {
@@ -62,8 +56,7 @@ void ShowResult(Game& g) {
 
     const int keyZ = GameKeyCode(g.LaneKeys, 0);
     WaitKeysReleased(p, {keyZ});
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(p, g.DataDir);
+    OpenScreen(p, g.DataDir);
 
     SongEntry& song = g.songs.Songs[g.flow.SelectedSong];
     p.SetFontBold(true);
@@ -86,15 +79,14 @@ void ShowResult(Game& g) {
         {32, 220, "MAXCOMBO", s.MaxCombo, false},
     };
     for (const auto& row : rows) {
-        PrintAt(p, row.x, row.y, kWhite, row.label);
-        PrintAt(p, kResultColumnX, row.y, row.newRecord ? kYellow : kWhite,
+        PrintAt(p, row.x, row.y, kWhite, 18, row.label);
+        PrintAt(p, kResultColumnX, row.y, row.newRecord ? kYellow : kWhite, 18,
                 RightAligned(row.value, kNumberWidth));
     }
-    PrintAt(p, 32, 250, kWhite, "GR.RATIO");
-    PrintAt(p, kResultColumnX, 250, s.GreatRatio > song.MaxRatio ? kYellow : kWhite,
+    PrintAt(p, 32, 250, kWhite, 18, "GR.RATIO");
+    PrintAt(p, kResultColumnX, 250, s.GreatRatio > song.MaxRatio ? kYellow : kWhite, 18,
             RightAligned(s.GreatRatio, kNumberWidth) + "%");
-    p.SetFontSize(12);
-    PrintAt(p, 80, 290, kWhite, "Push [Z] Key To Next");
+    PrintAt(p, 80, 290, kWhite, 12, "Push [Z] Key To Next");
     p.Refresh();
 
     if (song.HiScore < s.Score) {
@@ -108,7 +100,7 @@ void ShowResult(Game& g) {
 
 void ShowFailed(Game& g) {
     Platform& p = g.platform;
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
+    ClearWindow(p);
     g.play.StageResult = FailedStageResult(g.play.Score);
     p.TraceEvent("result " + g.play.StageResult);
     DrawBackdrop(p, g.DataDir);

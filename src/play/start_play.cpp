@@ -8,6 +8,8 @@
 #include "game/game.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
+#include "model/ticks.h"
+#include "model/trimmed.h"
 #include "platform/errors.h"
 #include "platform/vocabulary.h"
 #include "play/judgement.h"
@@ -27,12 +29,6 @@ std::string LowerTail(const std::string& s, size_t n) {
     std::string tail = s.size() >= n ? s.substr(s.size() - n) : s;
     for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return tail;
-}
-
-std::string Trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // Loads a chart picture with the loader its name calls for. The platform's
@@ -63,8 +59,7 @@ void PrepareStage(Game& g) {
     const ChartHeaderFields& header = g.chart.ChartHeader;
     const SongEntry& song = g.songs.Songs[g.flow.SelectedSong];
 
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(p, g.DataDir);
+    OpenScreen(p, g.DataDir);
     WaitKeysReleased(p, {GameKeyCode(g.LaneKeys, 0)});
     WaitKeysReleased(p, {kKeyEscape});
     for (int i = 0; i < 5; ++i) WaitKeysReleased(p, {GameKeyCode(g.LaneKeys, i)});
@@ -118,8 +113,8 @@ bool StartMusic(Game& g) {
     if (kind != "mp3") return true;
     Mp3Info info{};
     int errorNo = kMp3FileNotFound;
-    if (IsInsideDataDir(Trimmed(name))) {
-        if (vbmp3_open(p, Trimmed(path), info) != 0) {
+    if (IsInsideDataDir(std::string(Trimmed(name)))) {
+        if (vbmp3_open(p, std::string(Trimmed(path)), info) != 0) {
             vbmp3_play(p);
             vbmp3_setVolume(p, 100, 100);
             return true;

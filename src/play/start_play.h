@@ -1,9 +1,6 @@
 // One stage, from "Are You Ready?" to its closing screen.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 namespace korv {
 
 struct Game;
@@ -14,10 +11,5 @@ struct Game;
 // in the play state's StageResult.
 void StartPlay(Game& g);
 void PlayLoop(Game& g);
-
-// Milliseconds from tick `from` to tick `to` on the wrapping 32-bit counter.
-inline int32_t TickDiff(uint32_t to, int32_t from) {
-    return static_cast<int32_t>(to - static_cast<uint32_t>(from));
-}
 
 }  // namespace korv

@@ -33,8 +33,7 @@ char Offered(const NameEntryState& s) {
 
 void DrawNameEntryScreen(Game& g, int16_t place) {
     Platform& p = g.platform;
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(p, g.DataDir);
+    OpenScreen(p, g.DataDir);
     PrintAt(p, 90, 30, kCyan, 20, "NAME ENTRY");
     PrintAt(p, 70, 100, kGreen, 24, PlaceLabel(place));
     PrintAt(p, 130, 100, kWhite, 24, RightAligned(g.flow.CourseTotal, 7));

@@ -49,9 +49,8 @@ std::string StoredTextForScreen(std::string_view stored) {
 void ShowRanking(Game& g) {
     Platform& p = g.platform;
     const int keyZ = GameKeyCode(g.LaneKeys, 0);
-    p.SetCaption(ProductVersionText());
-    p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kBlack);
-    DrawBackdrop(p, g.DataDir);
+    p.SetCaption(MainCaption());
+    OpenScreen(p, g.DataDir);
     PrintAt(p, 110, 10, kYellow, 20, "RANKING");
     for (int place = 0; place < kRankingPlaces; ++place) {
         const RankingEntry& e = g.songs.Ranking[place];

@@ -48,13 +48,6 @@ std::string RatioRow(const SongData& d, int16_t normal, int16_t hard) {
     return text;
 }
 
-void PrintAt(Platform& p, int x, int y, Color c, const std::string& text) {
-    p.SetForeColor(c);
-    p.SetFontSize(12);
-    p.Locate(x, y);
-    p.PrintLine(text);
-}
-
 }  // namespace
 
 std::vector<PageText> RecordPageTexts(const SongData& d, int page) {
@@ -92,13 +85,12 @@ void ShowRecords(Game& g) {
     const int keyV = GameKeyCode(g.LaneKeys, 3);
     int page = 0;
     for (;;) {
-        p.FillBox(SurfaceId::Window, 0, 0, 320, 320, kDarkBlue);
-        DrawBackdrop(p, g.DataDir);
-        PrintAt(p, 50, 4, kYellow, kPageTitles[page]);
+        OpenScreen(p, g.DataDir, kDarkBlue);
+        PrintAt(p, 50, 4, kYellow, 12, kPageTitles[page]);
         for (const PageText& t : RecordPageTexts(g.songs, page))
-            PrintAt(p, t.x, t.y, t.colour, t.text);
-        PrintAt(p, 230, 274, kCyan, "V:NEXT");
-        PrintAt(p, 230, 294, kCyan, "Z:TITLE");
+            PrintAt(p, t.x, t.y, t.colour, 12, t.text);
+        PrintAt(p, 230, 274, kCyan, 12, "V:NEXT");
+        PrintAt(p, 230, 294, kCyan, 12, "Z:TITLE");
         WaitKeysReleased(p, {keyZ, keyV});
         WaitForPress(p, {keyZ, keyV});
         // V is read again: with Z and V down together the page turns.

@@ -1,6 +1,7 @@
 #include "save_format/save_file_format.h"
 
 #include "model/number_text.h"
+#include "model/trimmed.h"
 
 namespace korv {
 
@@ -35,9 +36,8 @@ std::string_view Field(std::string_view line, size_t from, size_t n = std::strin
 // Decimal digits with an optional sign, blanks allowed around them. The
 // fields are at most seven characters wide, so the value always fits.
 bool ParseNumber(std::string_view field, int32_t& value) {
-    const size_t first = field.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    field = field.substr(first, field.find_last_not_of(' ') - first + 1);
+    field = Trimmed(field);
+    if (field.empty()) return false;
     bool negative = false;
     if (field.front() == '+' || field.front() == '-') {
         negative = field.front() == '-';
@@ -61,6 +61,17 @@ std::string NumberField(int32_t value, int width) {
 }
 
 }  // namespace
+
+// Control characters come only from a damaged file. Written back, they would
+// be carried from save to save, and a line end among them would break the
+// plain line apart wherever it is shown.
+std::string WritableText(std::string text) {
+    for (char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = '?';
+    }
+    return text;
+}
 
 int16_t RankingKey(int k) {
     return static_cast<int16_t>(k * kRankingKeyMultiplier + kRankingKeyAddend);
@@ -98,8 +109,8 @@ std::string DecodeLine(std::string_view scrambled, int16_t key) {
 }
 
 std::string PlainRankingLine(const RankingEntry& entry) {
-    return NumberField(entry.Score, kScoreWidth) + RightAlignedText(entry.Name, kNameWidth) +
-           entry.Course;
+    return NumberField(entry.Score, kScoreWidth) +
+           RightAlignedText(WritableText(entry.Name), kNameWidth) + WritableText(entry.Course);
 }
 
 std::string PlainRecordLine(const SongEntry& song, char lockedLetter) {

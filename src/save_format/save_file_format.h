@@ -17,6 +17,8 @@
 //                  8..10  Name, blanks before it when shorter than three
 //                         characters, its last three when longer
 //                  11..   Course, any length, possibly empty
+//                  A control character in Name or Course (below 0x20, or
+//                  0x7F), which only a damaged file gives, is written "?".
 //   record line    1..7   HiScore, n = 7
 //                  8      BestRank, one upper-case hex digit "0".."B"
 //                  9..11  MaxRatio, n = 3 ("  5", "100")
@@ -95,6 +97,9 @@ int16_t SaveLineKey(int i);
 std::string EncodeLine(std::string_view plain, int16_t key);
 std::string DecodeLine(std::string_view scrambled, int16_t key);
 
+// A name or a course as the writer writes it: a control character, which only
+// a damaged file gives, becomes "?".
+std::string WritableText(std::string text);
 // The plain lines as the writer builds them.
 std::string PlainRankingLine(const RankingEntry& entry);
 // lockedLetter stands at character 12 when the chart is not unlocked.

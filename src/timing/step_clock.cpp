@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/ticks.h"
+
 namespace korv {
 
 int32_t StepHundredths(int32_t bpm) {

@@ -10,12 +10,6 @@
 
 namespace korv {
 
-// The tick ms milliseconds after tick, on the wrapping 32-bit tick counter
-// (the sum wraps as the counter does, rather than overflowing).
-inline int32_t TickAfter(int32_t tick, int32_t ms) {
-    return static_cast<int32_t>(static_cast<uint32_t>(tick) + static_cast<uint32_t>(ms));
-}
-
 // One step at bpm in hundredths of a millisecond: 15,000 ms is a sixteenth
 // note at 1 BPM.
 int32_t StepHundredths(int32_t bpm);

@@ -70,7 +70,7 @@ TEST(FlowGolden, Screens) {
         args.push_back("--shot");
         args.push_back(std::to_string(at + 50) + ":" + shot.string());
         RunSim(app.path(), c.script.text(), args);
-        ExpectSameAsGolden(shot, fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / c.name);
+        ExpectSameAsGolden(shot, Golden(c.name));
     }
 }
 

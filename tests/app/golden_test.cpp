@@ -25,9 +25,7 @@ TEST(Golden, SplashAndTitleMenu) {
         args.push_back(std::to_string(s.at) + ":" + (app.path() / s.name).string());
     }
     RunSim(app.path(), "3100 tap x\n", args);
-    for (const auto& s : shots)
-        ExpectSameAsGolden(app.path() / s.name,
-                           fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / s.name);
+    for (const auto& s : shots) ExpectSameAsGolden(app.path() / s.name, Golden(s.name));
 }
 
 }  // namespace

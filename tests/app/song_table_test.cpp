@@ -20,42 +20,63 @@ class SongTable : public ::testing::Test {
     SongData d_;
 };
 
+// The table as it shipped, written out here rather than read from the
+// manifest that the build makes it from: stored records are kept by row, so a
+// changed row would hand a player's records to another chart.
 TEST_F(SongTable, RowsAsShipped) {
     struct Row {
-        int index;
         const char* title;
         const char* code;
         const char* file;
         int hard;
         const char* jacket;
+        const char* genre;
+        const char* level;
         const char* bpm;
+        int unlocked;
     };
-    const Row rows[] = {
-        {0, "Troyka", "TRO", "01.sdx", 0, "tro.png", "100～180"},
-        {4, "Flee", "FLE", "05.sdx", 1, "fle.png", "70～140"},
-        {10, "Touge", "TOU", "11.sdx", 1, "tou.png", "88～124"},
-        {11, "Longfeng", "LNG", "12.sdx", 0, "lng.png", "180～204"},
-        {12, "Green", "GRN", "13.sdx", 0, "grs.png", "120"},
-        {13, "Green[H]", "GRN", "15.sdx", 1, "grs.png", "120"},
-        {14, "Scabo", "SCB", "14.sdx", 0, "scb.png", "130"},
-        {19, "USMed[H]", "USM", "20.sdx", 1, "usm.png", "165"},
+    const Row rows[kBuiltInSongs] = {
+        {"Troyka", "TRO", "01.sdx", 0, "tro.png", "RUS-FOLK-ARR", "1", "100～180", 0},
+        {"Troyka[H]", "TRO", "02.sdx", 1, "tro.png", "RUS-FOLK-ARR", "4", "100～180", 0},
+        {"Touge", "TOU", "03.sdx", 0, "tou.png", "USA-FOLK-ARR", "2", "88～124", 0},
+        {"Flee", "FLE", "04.sdx", 0, "fle.png", "ESP-FOLK-ARR", "2", "70～140", 0},
+        {"Flee", "FLE", "05.sdx", 1, "fle.png", "ESP-FOLK-ARR", "5", "70～140", 0},
+        {"Thinsagu", "THI", "06.sdx", 0, "thi.png", "RYUKYU-FOLK-ARR", "5", "77～142", 0},
+        {"Kira", "KIR", "07.sdx", 0, "kir.png", "FRA-FOLK-ARR", "2", "142～172", 0},
+        {"Kira[H]", "KIR", "08.sdx", 1, "kir.png", "FRA-FOLK-ARR", "5", "142～172", 0},
+        {"Romance", "ROM", "09.sdx", 0, "rom.png", "ESP-FOLK-ARR", "3", "100～140", 0},
+        {"Romance[H]", "ROM", "10.sdx", 1, "rom.png", "ESP-FOLK-ARR", "6", "100～140", 0},
+        {"Touge", "TOU", "11.sdx", 1, "tou.png", "USA-FOLK-ARR", "5", "88～124", 0},
+        {"Longfeng", "LNG", "12.sdx", 0, "lng.png", "ASIAN-TEK-MDK", "6", "180～204", 0},
+        {"Green", "GRN", "13.sdx", 0, "grs.png", "ENG-FOLK-ARR", "3", "120", 0},
+        {"Green[H]", "GRN", "15.sdx", 1, "grs.png", "ENG-FOLK-ARR", "4", "120", 0},
+        {"Scabo", "SCB", "14.sdx", 0, "scb.png", "IRE-FOLK-ARR", "1", "130", 1},
+        {"Scabo[H]", "SCB", "16.sdx", 1, "scb.png", "IRE-FOLK-ARR", "3", "130", 0},
+        {"Isshu", "ISK", "17.sdx", 0, "isk.png", "RUS-FOLK-ARR", "5", "150～200", 0},
+        {"Isshu[H]", "ISK", "18.sdx", 1, "isk.png", "RUS-FOLK-ARR", "6", "150～200", 0},
+        {"USMed", "USM", "19.sdx", 0, "usm.png", "USA-FOLK-ARR", "4", "165", 0},
+        {"USMed[H]", "USM", "20.sdx", 1, "usm.png", "USA-FOLK-ARR", "5", "165", 0},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.index);
-        const SongEntry& s = d_.Songs[r.index];
+    SongData fresh;
+    InitSongTable(fresh);  // the unlock flags before InitRecords or a save file
+    for (int i = 0; i < kBuiltInSongs; ++i) {
+        SCOPED_TRACE(i);
+        const Row& r = rows[i];
+        const SongEntry& s = fresh.Songs[i];
         EXPECT_EQ(s.Title, r.title);
         EXPECT_EQ(s.Code, r.code);
         EXPECT_EQ(s.ChartFile, r.file);
         EXPECT_EQ(s.IsHard, r.hard);
         EXPECT_EQ(s.JacketImage, r.jacket);
+        EXPECT_EQ(s.Genre, r.genre);
+        EXPECT_EQ(s.Level, r.level);
         EXPECT_EQ(s.Bpm, r.bpm);
+        EXPECT_EQ(s.Composer, "Quessim");
+        EXPECT_EQ(s.Unlocked, r.unlocked);
     }
-    EXPECT_EQ(d_.Songs[5].Genre, "RYUKYU-FOLK-ARR");
-    EXPECT_EQ(d_.Songs[9].Level, "6");
     EXPECT_EQ(DecodeUtf8(d_.Songs[0].Bpm), U"100～180")
         << "seven characters with the full-width tilde";
     EXPECT_EQ(DecodeUtf8(d_.Songs[0].Bpm).size(), 7u);
-    for (int i = 0; i < kBuiltInSongs; ++i) EXPECT_EQ(d_.Songs[i].Composer, "Quessim");
     // Each chart file appears once.
     for (int i = 0; i < kBuiltInSongs; ++i)
         for (int j = i + 1; j < kBuiltInSongs; ++j)

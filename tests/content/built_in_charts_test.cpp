@@ -1,6 +1,7 @@
 // The twenty built-in charts as the build made them, read by the game's own
 // loader and timed by its own step clock: every note on a note-on of its
 // music, the tempo ranges of the song table, the levels' densities and rules,
+// a first note soon after the start, an end after the music has rung out,
 // lanes that follow the music, and every file they name in the data folder.
 #include <gtest/gtest.h>
 
@@ -101,14 +102,60 @@ TEST(BuiltInCharts, TheMusicIsInLockstepWithTheStepClockAsTheRewriteMakesIt) {
     }
 }
 
-TEST(BuiltInCharts, StepCountEndsWithTheMusicAndNothingLandsOnStepZero) {
+// When the last note-off of a MIDI file sounds, and when the file ends (its
+// longest track), in ms through its own tempo map.
+struct MusicEnd {
+    double lastNoteOffMs = 0.0;
+    double fileEndMs = 0.0;
+};
+MusicEnd EndOf(const fs::path& path) {
+    const chartgen::MidiFile file = chartgen::ReadMidiFile(path.string());
+    const chartgen::TempoMap map(file);
+    MusicEnd end;
+    for (const chartgen::MidiTrack& t : file.tracks) {
+        for (const chartgen::MidiEvent& e : t.events)
+            if (e.IsNoteOff()) end.lastNoteOffMs = std::max(end.lastNoteOffMs, map.Ms(e.tick));
+        end.fileEndMs = std::max(end.fileEndMs, map.Ms(t.endTick));
+    }
+    return end;
+}
+
+TEST(BuiltInCharts, EndOnlyAfterTheMusicHasRungOutAndTheMusicPlaysToTheEnd) {
+    // The result screen stops the music when the chart ends; the last chord
+    // needs its release. A player may stop at the end of the file, so the
+    // file runs on to the chart's end too.
     for (const BuiltInChart& c : BuiltInCharts()) {
         SCOPED_TRACE(c.song.ChartFile);
-        const chartgen::MidiFile tune = chartgen::ReadMidiFile(c.tune.string());
-        EXPECT_EQ(c.chart.StepCount, chartgen::MusicSteps(tune))
-            << "the result comes when the music ends";
+        const MusicEnd music = EndOf(c.tune);
+        const double chartEnd = static_cast<double>(c.stepStartsMs[c.chart.StepCount]);
+        const double lastStep = static_cast<double>(c.stepStartsMs[c.chart.StepCount - 1]);
+        EXPECT_GE(chartEnd - music.lastNoteOffMs, chartgen::kTailMs);
+        EXPECT_LT(lastStep - music.lastNoteOffMs, chartgen::kTailMs) << "no longer than that";
+        EXPECT_DOUBLE_EQ(music.fileEndMs, chartEnd);
+        EXPECT_LE(c.chart.StepCount, chartgen::kMaxSteps);
         EXPECT_EQ(c.chart.ChartNotes[0], 0) << "a note on step 0 can never be GREAT";
+        std::printf("%s: ends %.2f s after the last note-off\n", c.song.ChartFile.c_str(),
+                    (chartEnd - music.lastNoteOffMs) / 1000.0);
     }
+}
+
+TEST(BuiltInCharts, TheFirstNoteComesSoonAndOnLevelOneNotTooSoon) {
+    int levelOne = 0;
+    for (const BuiltInChart& c : BuiltInCharts()) {
+        SCOPED_TRACE(c.song.ChartFile);
+        const std::vector<int> steps = c.NoteSteps();
+        ASSERT_FALSE(steps.empty());
+        const int64_t first = c.stepStartsMs[static_cast<size_t>(steps.front())];
+        EXPECT_LE(first, chartgen::kFirstNoteMs);
+        if (c.level == 1) {
+            ++levelOne;
+            EXPECT_GE(first, chartgen::kLevelOneFirstNoteMs) << "a beginner finds the keys first";
+            EXPECT_LE(Figures(c).longestSixteenthRun, chartgen::kLevelOneMaxRun);
+        }
+        std::printf("%s: the first note at %.2f s\n", c.song.ChartFile.c_str(),
+                    static_cast<double>(first) / 1000.0);
+    }
+    EXPECT_EQ(levelOne, 2) << "Troyka and Scabo";
 }
 
 TEST(BuiltInCharts, TempoRangesAreTheSongTablesAndTheTunesToo) {
@@ -161,23 +208,6 @@ TEST(BuiltInCharts, DensitiesFitTheLevelsAndEveryHardChartHasMoreNotes) {
         if (counts.size() < 2) continue;  // a tune with one chart
         EXPECT_GT(counts.at(true), counts.at(false)) << code;
     }
-}
-
-TEST(BuiltInCharts, LevelOneLeavesTwoBarsAfterTheCountInAndNeverRunsLong) {
-    int levelOne = 0;
-    for (const BuiltInChart& c : BuiltInCharts()) {
-        if (c.level != 1) continue;
-        SCOPED_TRACE(c.song.ChartFile);
-        ++levelOne;
-        const chartgen::MidiFile tune = chartgen::ReadMidiFile(c.tune.string());
-        const std::vector<int> bars = chartgen::BarStarts(tune, c.chart.StepCount);
-        const std::vector<int> steps = c.NoteSteps();
-        ASSERT_FALSE(steps.empty());
-        EXPECT_GE(steps.front(), bars[chartgen::kLevelOneFirstBar - 1])
-            << "bar 1 is the count-in; bars 2 and 3 stay empty";
-        EXPECT_LE(Figures(c).longestSixteenthRun, chartgen::kLevelOneMaxRun);
-    }
-    EXPECT_EQ(levelOne, 2) << "Troyka and Scabo";
 }
 
 TEST(BuiltInCharts, AreWhatTheGeneratorMakesFromTheTunesAndTheirLanesFollowThePitch) {

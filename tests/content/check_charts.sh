@@ -8,15 +8,11 @@
 # test is skipped (exit 77). Once it makes one, it must make them all: a chart
 # the manifest names that is not in the data folder fails the test.
 #
-#   check_charts.sh MANIFEST DATA_DIR CHART_TOOL
+#   check_charts.sh DATA_DIR CHART_TOOL CHART...
 set -euo pipefail
-manifest=$1 data=$2 tool=$3
-
-charts=()
-while IFS=, read -r row code chart rest; do
-  [[ $row == row ]] && continue  # the header
-  charts+=("$chart")
-done < "$manifest"
+data=$1 tool=$2
+shift 2
+charts=("$@")
 
 present=() missing=()
 for chart in "${charts[@]}"; do
@@ -24,11 +20,11 @@ for chart in "${charts[@]}"; do
 done
 
 if (( ${#present[@]} == 0 )); then
-  echo "skipped: the build makes none of the ${#charts[@]} charts that $manifest names yet"
+  echo "skipped: the build makes none of the ${#charts[@]} charts of the song manifest yet"
   exit 77
 fi
 if (( ${#missing[@]} > 0 )); then
-  echo "the build makes ${#present[@]} of the charts that $manifest names, but not: ${missing[*]}"
+  echo "the build makes ${#present[@]} of the charts of the song manifest, but not: ${missing[*]}"
   exit 1
 fi
 exec "$tool" check --strict --data "$data" "${present[@]}"

@@ -3,19 +3,24 @@
 // take it out again, every note of an MP3 chart would come 25 ms late. This
 // plays the built MP3 through the game's own MP3 routines on the real mixer
 // (SDL's dummy driver) and lines what comes out up with the WAV it was
-// encoded from: step 0 of the MP3 must be step 0 of the music.
+// encoded from: step 0 of the MP3 must be step 0 of the music. And the MP3
+// keeps the ringing out of the last chord that the chart waits for.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "built_in_content.h"
+#include "chartgen/lockstep.h"
+#include "chartgen/midi_file.h"
 #include "media/audio_device.h"
 #include "media/vbmp3.h"
 #include "support/temp_folder.h"
@@ -156,6 +161,46 @@ TEST(Mp3Music, StepZeroOfTheMp3IsStepZeroOfTheMusic) {
                     c.files.music.c_str(), lag, lag * 1000.0 / kRate);
     }
     EXPECT_EQ(mp3Charts, 1) << "Longfeng plays from an MP3";
+}
+
+TEST(Mp3Music, RingsOnUntilTheChartEnds) {
+    for (const BuiltInChart& c : BuiltInCharts()) {
+        if (!c.files.music.ends_with(".mp3")) continue;
+        SCOPED_TRACE(c.files.music);
+        const chartgen::MidiFile tune = chartgen::ReadMidiFile(c.tune.string());
+        const chartgen::TempoMap map(tune);
+        double lastNoteOffMs = 0.0;
+        for (const chartgen::MidiTrack& t : tune.tracks)
+            for (const chartgen::MidiEvent& e : t.events)
+                if (e.IsNoteOff()) lastNoteOffMs = std::max(lastNoteOffMs, map.Ms(e.tick));
+        const double chartEndMs = static_cast<double>(c.stepStartsMs[c.chart.StepCount]);
+
+        // The render the MP3 is made from sounds on after the last note-off,
+        // up to the chart's end.
+        const std::vector<int16_t> wav =
+            WavLeft(ContentBuildDir() / "music" / (c.tune.stem().string() + ".wav"), INT_MAX);
+        const auto frameAt = [](double ms) { return static_cast<size_t>(ms * kRate / 1000.0); };
+        ASSERT_GE(wav.size(), frameAt(chartEndMs));
+        int loudest = 0;
+        for (size_t i = frameAt(chartEndMs - 500.0); i < frameAt(chartEndMs); ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(wav[i])));
+        EXPECT_GT(loudest, 30) << "the last half second before the chart ends is silent";
+
+        // And the MP3 the game plays is as long.
+        std::ostringstream log;
+        HeadlessOptions o;
+        o.appDir = DataDir().parent_path().string();
+        TestPlatform p(o, log);
+        p.ShowWindow(320, 320);
+        ASSERT_TRUE(p.audible());
+        Mix_Music* music = Mix_LoadMUS((DataDir() / c.files.music).string().c_str());
+        ASSERT_NE(music, nullptr) << Mix_GetError();
+        const double seconds = Mix_MusicDuration(music);
+        Mix_FreeMusic(music);
+        EXPECT_GE(seconds * 1000.0, chartEndMs);
+        std::printf("%s: %.2f s long, the chart %.2f s, the last note-off at %.2f s\n",
+                    c.files.music.c_str(), seconds, chartEndMs / 1000.0, lastNoteOffMs / 1000.0);
+    }
 }
 
 }  // namespace

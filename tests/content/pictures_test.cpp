@@ -1,12 +1,12 @@
 // The built pictures as the game reads them: every jacket, stage
 // background and note picture that the manifest names is in the data
-// folder at its size; a note is white wherever the note mask leaves the
-// background; a stage stays dark behind the play field; the generator
-// makes the same bytes from the same sources; and two golden pictures, the
-// "Are You Ready?" screen of a hard chart and a play field over a stage
-// with its own notes, drawn by the game itself.
+// folder at its size, and every song has its own notes; a note is white
+// wherever the note mask leaves the background, and nowhere on its edge; a
+// stage stays dark behind the play field; librsvg makes the same bytes from
+// the same sources; and two golden pictures, the "Are You Ready?" screen of
+// a hard chart and a play field over a stage with its own notes, drawn by
+// the game itself.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "chartgen/manifest.h"
 #include "gfx/builtin_pictures.h"
 #include "gfx/picture_decoder.h"
 #include "support/app_folder.h"
 #include "support/build_paths.h"
+#include "support/child_process.h"
 #include "support/golden.h"
 #include "support/sim_run.h"
 #include "support/temp_folder.h"
@@ -36,24 +38,10 @@ namespace fs = std::filesystem;
 constexpr int kJacketW = 200, kJacketH = 80;
 constexpr int kStageSize = 320;
 
-struct Row {
-    std::string code, jacket, background, object;
-};
+using chartgen::ManifestRow;
 
-// The manifest's rows; fields at the commas, nothing quoted.
-std::vector<Row> Manifest() {
-    std::istringstream lines(ReadBytes(fs::path(KORVANTHE_CONTENT_DIR) / "songs.csv"));
-    std::vector<Row> rows;
-    std::string line;
-    std::getline(lines, line);  // the header
-    while (std::getline(lines, line)) {
-        std::vector<std::string> f;
-        std::istringstream in(line);
-        for (std::string field; std::getline(in, field, ',');) f.push_back(field);
-        if (!line.empty() && line.back() == ',') f.emplace_back();
-        if (f.size() == 7) rows.push_back({f[1], f[3], f[5], f[6]});
-    }
-    return rows;
+std::vector<ManifestRow> Manifest() {
+    return chartgen::ReadManifest((fs::path(KORVANTHE_CONTENT_DIR) / "songs.csv").string());
 }
 
 DecodedPicture Decode(const fs::path& file) {
@@ -71,17 +59,18 @@ double Luma(uint32_t p) {
 }
 
 TEST(ContentPictures, EveryPictureTheManifestNamesIsThereAtItsSize) {
-    const std::vector<Row> rows = Manifest();
+    const std::vector<ManifestRow> rows = Manifest();
     ASSERT_EQ(rows.size(), 20u);
     std::map<std::string, std::set<std::string>> backgroundsOf, objectsOf;
     std::set<std::string> backgrounds, objects;
-    for (const Row& r : rows) {
+    for (const ManifestRow& r : rows) {
         SCOPED_TRACE(r.code);
         const DecodedPicture jacket = Decode(BinDir() / "data" / r.jacket);
         EXPECT_EQ(jacket.width, kJacketW);
         EXPECT_EQ(jacket.height, kJacketH);
         backgroundsOf[r.code].insert(r.background);
         objectsOf[r.code].insert(r.object);
+        EXPECT_FALSE(r.object.empty()) << "every song plays with notes of its own";
         if (!r.background.empty()) {
             backgrounds.insert(r.background);
             const DecodedPicture bg = Decode(BinDir() / "data" / r.background);
@@ -101,7 +90,7 @@ TEST(ContentPictures, EveryPictureTheManifestNamesIsThereAtItsSize) {
     for (const auto& [code, names] : objectsOf)
         EXPECT_EQ(names.size(), 1u) << code << ": every chart of a tune has the same notes";
     EXPECT_GE(backgrounds.size(), 4u);
-    EXPECT_GE(objects.size(), 2u);
+    EXPECT_EQ(objects.size(), backgroundsOf.size()) << "no two tunes share their notes";
     const auto count = [&](const char* ending) {
         return std::count_if(backgrounds.begin(), backgrounds.end(),
                              [&](const std::string& b) { return b.ends_with(ending); });
@@ -111,15 +100,21 @@ TEST(ContentPictures, EveryPictureTheManifestNamesIsThereAtItsSize) {
 }
 
 // The game draws a note through its mask: where the mask is black, the
-// field is ANDed with the picture, so any colour but white would darken it.
+// field is ANDed with the picture, so any colour but white would darken it;
+// where it is white the picture shows as it is, so a white pixel on the
+// disc's edge would show as a fleck of white around the note.
 TEST(ContentPictures, NotePicturesAreWhiteWhereTheNoteMaskLeavesTheField) {
     std::ostringstream log;
     HeadlessPlatform platform(TestOptions(), log);
     const Surface& mask = platform.surface(SurfaceId::PicChipMask);
     std::set<std::string> objects;
-    for (const Row& r : Manifest())
+    for (const ManifestRow& r : Manifest())
         if (!r.object.empty()) objects.insert(r.object);
     ASSERT_FALSE(objects.empty());
+    const auto maskBlack = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= kChipCell || y >= kChipCell ||
+               mask.At(x, y) == kBlack.Pixel();
+    };
     for (const std::string& name : objects) {
         SCOPED_TRACE(name);
         const DecodedPicture note = Decode(BinDir() / "data" / name);
@@ -134,6 +129,11 @@ TEST(ContentPictures, NotePicturesAreWhiteWhereTheNoteMaskLeavesTheField) {
                 } else {
                     ++inside;
                     insideWhite += p == kWhite.Pixel();
+                    const bool edge = maskBlack(x - 1, y) || maskBlack(x + 1, y) ||
+                                      maskBlack(x, y - 1) || maskBlack(x, y + 1);
+                    if (edge) {
+                        EXPECT_NE(p, kWhite.Pixel()) << "white on the edge at " << x << "," << y;
+                    }
                 }
             }
         EXPECT_GT(outside, 0) << "the mask leaves the corners to the field";
@@ -146,7 +146,7 @@ TEST(ContentPictures, NotePicturesAreWhiteWhereTheNoteMaskLeavesTheField) {
 // dark, darkest under the top strip, and has no bright patches.
 TEST(ContentPictures, StagesStayDarkBehindThePlayField) {
     std::set<std::string> backgrounds;
-    for (const Row& r : Manifest())
+    for (const ManifestRow& r : Manifest())
         if (!r.background.empty()) backgrounds.insert(r.background);
     for (const std::string& name : backgrounds) {
         SCOPED_TRACE(name);
@@ -171,78 +171,50 @@ TEST(ContentPictures, StagesStayDarkBehindThePlayField) {
     }
 }
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+// Runs a program; "" when it succeeded, else its words.
+std::string Run(const std::vector<std::string>& argv) {
+    const ChildRun run = RunChild(argv);
+    if (run.exitCode == 0) return "";
+    return "exit " + std::to_string(run.exitCode) + " signal " + std::to_string(run.signal) + ": " +
+           run.err;
 }
 
-// Runs the generator on one source; "" when it succeeded, else its words.
-std::string Generate(const fs::path& source, const fs::path& out) {
-    const fs::path log = out.string() + ".log";
-    const std::string command = Quoted(KORVANTHE_CONTENTGEN) + " picture --source " +
-                                Quoted(source.string()) + " --fonts " +
-                                Quoted(KORVANTHE_PICTURE_FONTS) + " --out " + Quoted(out.string()) +
-                                " 2> " + Quoted(log.string());
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    return "exit " + std::to_string(status) + ": " + ReadBytes(log);
+// Renders an SVG source into `out` as the build does: librsvg, then for a
+// JPEG the content generator's encoder.
+std::string Render(const fs::path& svg, const fs::path& out, const fs::path& work) {
+    const fs::path png = out.extension() == ".jpg" ? work / (out.stem().string() + ".png") : out;
+    if (std::string error = Run({KORVANTHE_RSVG, svg.string(), "-o", png.string()});
+        !error.empty() || png == out)
+        return error;
+    return Run({KORVANTHE_CONTENTGEN, "jpeg", "--in", png.string(), "--quality",
+                std::to_string(KORVANTHE_JPEG_QUALITY), "--out", out.string()});
 }
 
 TEST(ContentPictures, SameSourcesGiveTheSameBytes) {
     const TempFolder folder("pictures");
-    int checked = 0;
-    for (const char* kind : {"jackets", "stages", "notes"})
-        for (const auto& entry : fs::directory_iterator(fs::path(KORVANTHE_CONTENT_DIR) / kind)) {
-            if (entry.path().extension() != ".txt") continue;
-            const std::string stem = entry.path().stem().string();
-            // The build decides PNG or JPEG; the data folder shows which.
-            fs::path built = BinDir() / "data" / (stem + ".png");
-            if (!fs::exists(built)) built.replace_extension(".jpg");
-            SCOPED_TRACE(built.filename().string());
-            ASSERT_TRUE(fs::exists(built)) << "the build makes every picture source";
-            const fs::path first = folder.path() / ("1-" + built.filename().string());
-            const fs::path second = folder.path() / ("2-" + built.filename().string());
-            ASSERT_EQ(Generate(entry.path(), first), "");
-            ASSERT_EQ(Generate(entry.path(), second), "");
-            const std::string bytes = ReadBytes(first);
-            EXPECT_EQ(bytes, ReadBytes(second)) << "two runs";
-            EXPECT_EQ(bytes, ReadBytes(built)) << "this run and the build's";
-            ++checked;
-        }
-    EXPECT_GE(checked, 11 + 4 + 2);
-}
-
-// A mistake in a source or a wrong request is reported and
-// leaves the picture that was there before as it was.
-TEST(ContentPictures, TheGeneratorRefusesBadRequestsAndKeepsThePreviousPicture) {
-    const TempFolder folder("pictures");
-    const fs::path good = folder.path() / "good.txt";
-    WriteBytes(good, "image width=8 height=8 seed=1\nsky gradient=\"0:#000000 1:#ffffff\"\n");
-    const fs::path out = folder.path() / "out.png";
-    ASSERT_EQ(Generate(good, out), "");
-    const std::string before = ReadBytes(out);
-
-    const fs::path broken = folder.path() / "broken.txt";
-    WriteBytes(broken, "image width=8 height=8 seed=1\nshape circle=\"1 2\" color=#ffffff\n");
-    const struct {
-        const char* what;
-        fs::path source, out;
-        const char* message;
-    } cases[] = {
-        {"a mistake in the source", broken, out, "broken.txt:2: shape: circle needs 3 numbers"},
-        {"a JPEG without its quality", good, folder.path() / "out.jpg", "needs quality="},
-        {"neither PNG nor JPEG", good, folder.path() / "out.gif", "written as .png or .jpg"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string error = Generate(c.source, c.out);
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_EQ(ReadBytes(out), before) << "the previous picture stays";
-        EXPECT_FALSE(fs::exists(c.out.string() + ".part")) << "no half-written file is left";
-        if (c.out != out) {
-            EXPECT_FALSE(fs::exists(c.out));
-        }
+    std::map<std::string, fs::path> sources;  // data file -> its SVG
+    for (const ManifestRow& r : Manifest()) {
+        const auto add = [&](const std::string& file, const char* kind) {
+            if (!file.empty())
+                sources[file] = fs::path(KORVANTHE_CONTENT_DIR) / kind /
+                                (fs::path(file).stem().string() + ".svg");
+        };
+        add(r.jacket, "jackets");
+        add(r.background, "stages");
+        add(r.object, "notes");
+    }
+    sources["bg08.jpg"] = fs::path(KORVANTHE_CONTENT_DIR) / "backdrop" / "backdrop.svg";
+    for (const auto& [file, svg] : sources) {
+        SCOPED_TRACE(file);
+        const fs::path built = BinDir() / "data" / file;
+        ASSERT_TRUE(fs::exists(built)) << "the build makes every picture the manifest names";
+        const fs::path first = folder.path() / ("1-" + file);
+        const fs::path second = folder.path() / ("2-" + file);
+        ASSERT_EQ(Render(svg, first, folder.path()), "");
+        ASSERT_EQ(Render(svg, second, folder.path()), "");
+        const std::string bytes = ReadBytes(first);
+        EXPECT_EQ(bytes, ReadBytes(second)) << "two runs";
+        EXPECT_EQ(bytes, ReadBytes(built)) << "this run and the build's";
     }
 }
 
@@ -253,10 +225,6 @@ void WriteChart(const fs::path& data, const std::string& name, const std::string
                                                  << back << "\r\n"
                                                  << object << "\r\nextra\r\n"
                                                  << body;
-}
-
-fs::path Golden(const std::string& name) {
-    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
 }
 
 // Row 1 is Troyka's hard chart: its jacket with the hard badge over the

@@ -2,16 +2,16 @@
 // the player's XDG data folder, made private when it is made.
 #include "files/save_dir.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace korv {
@@ -26,35 +26,28 @@ constexpr uid_t kNobody = 65534;
 // root test run becomes nobody there, on a tree handed to nobody first.
 // Returns the chosen folder.
 std::string ChooseAsPlayer(const fs::path& root, const UserDataHome& env, bool dataWritable,
-                           bool sharedData = false) {
+                           bool sharedData = false, mode_t dataMode = 0, bool dataForeign = false) {
     if (geteuid() == 0)
         for (const auto& entry : fs::recursive_directory_iterator(root))
             if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return "chown failed";
     if (geteuid() == 0 && chown(root.c_str(), kNobody, kNobody) != 0) return "chown failed";
     const std::string dataDir = (root / "data").string() + "/";
-    chmod(dataDir.c_str(), dataWritable ? 0755 : 0555);
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(125);
-        const std::string chosen = SaveDirFor(dataDir, sharedData, env);
-        const bool written =
-            write(fds[1], chosen.data(), chosen.size()) == static_cast<ssize_t>(chosen.size());
-        _exit(written ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string chosen;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) chosen.append(buf, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
-    return chosen;
+    if (dataForeign && chown(dataDir.c_str(), 0, 0) != 0) return "chown failed";
+    chmod(dataDir.c_str(), dataMode ? dataMode : dataWritable ? 0755 : 0555);
+    test::ChildOptions asPlayer;
+    asPlayer.asNobody = true;
+    const test::ChildRun run =
+        test::RunInChild([&] { return SaveDirFor(dataDir, sharedData, env); }, asPlayer);
+    if (run.exitCode != 0) return "the child failed: " + run.err;
+    return run.out;
+}
+
+// Only the superuser can give a folder to another user; a case that needs
+// one is said to be skipped.
+bool SkippedWithoutTheSuperuser(const char* name) {
+    if (geteuid() == 0) return false;
+    std::printf("skipped without the superuser: %s\n", name);
+    return true;
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -110,6 +103,68 @@ TEST(SaveDirFor, TheDataFolderWhenWritableElseThePlayersDataFolder) {
         EXPECT_FALSE(fs::exists(root.path() / "xdg/lumo-korvanthe") && !c.made)
             << "nothing is made when the data folder serves";
     }
+}
+
+// A data folder that the player may write but that others may change too
+// does not keep the records: they go to the player's own folder.
+TEST(SaveDirFor, AWritableDataFolderThatIsNotThePlayersOwnGivesWay) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool foreign;  // another user's
+        bool kept;     // the data folder keeps the records
+    } cases[] = {
+        {"the player's own", 0755, false, true},
+        {"writable by the player's group too", 0775, false, true},
+        {"writable by every user", 0777, false, false},
+        {"writable by every user, sticky", 01777, false, false},
+        {"another user's, writable by every user", 0777, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.foreign && SkippedWithoutTheSuperuser(c.name)) continue;
+        const test::TempFolder root("savedir");
+        fs::create_directories(root.path() / "data");
+        fs::create_directories(root.path() / "xdg");
+        const std::string at = root.path().string();
+        const std::string chosen =
+            ChooseAsPlayer(root.path(), {at + "/xdg", ""}, true, false, c.mode, c.foreign);
+        EXPECT_EQ(chosen, c.kept ? at + "/data/" : at + "/xdg/lumo-korvanthe/");
+    }
+}
+
+TEST(RecordsFolderProblem, ARecordsFolderMustBeThePlayersOwnAndClosedToOthers) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool foreign;
+        const char* problem;
+    } cases[] = {
+        {"private", 0700, false, ""},
+        {"readable by all", 0755, false, ""},
+        // umask 002 gives every folder to the player's own group.
+        {"writable by the group", 0770, false, ""},
+        {"writable by every user", 0777, false, "other users may write in it (mode 0777)"},
+        {"writable by every user, sticky", 01777, false, "other users may write in it (mode 1777)"},
+        {"writable by others only", 0702, false, "other users may write in it (mode 0702)"},
+        {"another user's, private", 0700, true, "it belongs to another user"},
+        {"another user's, open", 0777, true, "it belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.foreign && SkippedWithoutTheSuperuser(c.name)) continue;
+        const test::TempFolder root("records");
+        const fs::path folder = root.path() / "lumo-korvanthe";
+        fs::create_directory(folder);
+        if (c.foreign) {
+            ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+        }
+        chmod(folder.c_str(), c.mode);
+        EXPECT_EQ(RecordsFolderProblem(folder.string() + "/"), c.problem);
+    }
+    // A folder that is not there is the lock's to report.
+    const test::TempFolder root("records");
+    EXPECT_EQ(RecordsFolderProblem((root.path() / "missing").string() + "/"), "");
 }
 
 TEST(SaveDirFor, AnExistingFolderKeepsItsMode) {

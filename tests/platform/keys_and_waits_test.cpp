@@ -1,5 +1,6 @@
 // The key latch, waits on the tick counter, the folders, the second-copy lock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -195,36 +196,60 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone) {
     std::ostringstream log;
     auto first = std::make_unique<HeadlessPlatform>(Options(), log);
     HeadlessPlatform second(Options(), log);
-    EXPECT_TRUE(first->AcquireInstanceLock(dataDir));
-    EXPECT_FALSE(second.AcquireInstanceLock(dataDir));
+    EXPECT_EQ(first->AcquireInstanceLock(dataDir).outcome, LockOutcome::Taken);
+    const LockResult refused = second.AcquireInstanceLock(dataDir);
+    EXPECT_EQ(refused.outcome, LockOutcome::HeldByAnotherCopy);
+    EXPECT_EQ(refused.path, dataDir + ".korvanthe.lock");
     first.reset();
-    EXPECT_TRUE(second.AcquireInstanceLock(dataDir)) << "the lock goes with its holder";
+    EXPECT_EQ(second.AcquireInstanceLock(dataDir).outcome, LockOutcome::Taken)
+        << "the lock goes with its holder";
 }
 
-TEST(InstanceLock, ALockThatCannotBeTakenIsReportedAndTheGameGoesOn) {
+// Only another copy holding it is a reason to end quietly; any other reason
+// is said, so that two copies never run unguarded on the same records.
+TEST(InstanceLock, ALockThatCannotBeTakenSaysWhy) {
     const test::TempFolder dir("lock");
     const std::filesystem::path elsewhere = dir.path() / "elsewhere";
-    std::filesystem::create_directory(dir.path() / "data");
-    std::filesystem::create_symlink(elsewhere, dir.path() / "data" / ".korvanthe.lock");
+    const std::filesystem::path data = dir.path() / "data";
+    for (const char* name : {"link", "dangling", "folder", "fifo", "readonly"})
+        std::filesystem::create_directories(data / name);
+    test::WriteBytes(dir.path() / "target", "");
+    std::filesystem::create_symlink(dir.path() / "target", data / "link" / ".korvanthe.lock");
+    std::filesystem::create_symlink(elsewhere, data / "dangling" / ".korvanthe.lock");
+    std::filesystem::create_directory(data / "folder" / ".korvanthe.lock");
+    ASSERT_EQ(mkfifo((data / "fifo" / ".korvanthe.lock").c_str(), 0644), 0);
+    // A lock file already there is taken in a folder the player cannot write.
+    test::WriteBytes(data / "readonly" / ".korvanthe.lock", "");
+    chmod((data / "readonly" / ".korvanthe.lock").c_str(), 0444);
     const struct {
         const char* name;
-        std::string dataDir;
+        const char* folder;
+        LockOutcome outcome;
+        const char* reason;
     } cases[] = {
-        {"a symbolic link in the lock's place", (dir.path() / "data").string() + "/"},
-        {"no folder to make it in", (dir.path() / "missing").string() + "/"},
+        {"a link to a file", "data/link", LockOutcome::Unusable,
+         "a symbolic link, which the game does not follow"},
+        {"a link to nothing", "data/dangling", LockOutcome::Unusable,
+         "a symbolic link, which the game does not follow"},
+        {"a folder", "data/folder", LockOutcome::Unusable, "Is a directory"},
+        {"a named pipe", "data/fifo", LockOutcome::Unusable, "not a regular file"},
+        {"no folder to make it in", "missing", LockOutcome::Unusable, "No such file or directory"},
+        {"a read-only lock file", "data/readonly", LockOutcome::Taken, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string folder = (dir.path() / c.folder).string() + "/";
         std::ostringstream log;
         HeadlessPlatform p(Options(), log);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(p.AcquireInstanceLock(c.dataDir));
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("korvanthe: cannot take the lock " + c.dataDir + ".korvanthe.lock"),
-                  std::string::npos)
-            << said;
+        const LockResult r = p.AcquireInstanceLock(folder);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller says it";
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.path, folder + ".korvanthe.lock");
+        EXPECT_EQ(r.reason, c.reason);
     }
     EXPECT_FALSE(std::filesystem::exists(elsewhere)) << "the link was followed";
+    EXPECT_EQ(test::ReadBytes(dir.path() / "target"), "");
 }
 
 }  // namespace

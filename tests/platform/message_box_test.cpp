@@ -78,10 +78,6 @@ TEST(MessageBoxText, LinesBreakAtEachCarriageReturnAndWrapToTheWidth) {
     }
 }
 
-fs::path Golden(const std::string& name) {
-    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
-}
-
 // The chart warning, as a player sees it: caption, exclamation icon, the
 // Japanese text, the OK button.
 TEST(MessageBoxPicture, GoldenJapaneseWarning) {
@@ -109,7 +105,7 @@ TEST(MessageBoxPicture, GoldenJapaneseWarning) {
         const MessageBoxPicture box = DrawMessageBox(text, c.caption, c.message, c.icon);
         const fs::path shot = folder.path() / c.file;
         ASSERT_TRUE(SaveSurfacePng(box.image, shot.string()));
-        test::ExpectSameAsGolden(shot, Golden(c.file));
+        test::ExpectSameAsGolden(shot, test::Golden(c.file));
     }
 }
 

@@ -471,10 +471,6 @@ TEST(Stage, UnreadableBackgroundEndsTheProgramWithItsError) {
     }
 }
 
-fs::path Golden(const std::string& name) {
-    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
-}
-
 // The play field at a known step, pixel for pixel: notes in all five lanes,
 // a passed note, a held key and a judgement word.
 TEST(Stage, GoldenPlayField) {

@@ -1,7 +1,6 @@
 // Runs of the game for the records' tests: the start-up and one screen in this
-// process on the headless platform (for the screens only a course reaches, and
-// for the state they leave), and programs run as a child process under a
-// limit or as another user.
+// process on the headless platform, for the screens only a course reaches and
+// for the state they leave.
 #pragma once
 
 #include <cstdint>
@@ -34,26 +33,5 @@ struct GameRun : Transcript {
 // screen, at virtual time 0.
 GameRun RunInGame(const std::filesystem::path& app, const GameRunOptions& options,
                   const std::function<void(Game&)>& screen);
-
-struct ChildRun {
-    int exitCode = -1;  // -1 when the child did not exit by itself
-    std::string out;    // its standard output
-};
-
-// Runs a program in a child process; inChild runs in the child before the
-// program starts (a limit, another user) and may end it with _exit.
-ChildRun RunChild(const std::vector<std::string>& argv, const std::function<void()>& inChild);
-
-// In a child as the superuser: take the unprivileged user nobody, so that the
-// modes of files and folders apply. Does nothing for an ordinary user.
-void BecomeNobodyIfRoot();
-
-// The headless runner's transcript of a run in app, as a child.
-struct SimChildRun : Transcript {
-    int exitCode = -1;
-};
-SimChildRun RunSimChild(const std::filesystem::path& app, const std::string& script,
-                        const std::vector<std::string>& extraArgs,
-                        const std::function<void()>& inChild);
 
 }  // namespace korv::test

@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Golden(const std::string& name) {
-    return fs::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
-}
-
 TEST(Golden, NameEntryWithAPreview) {
     const AppFolder app;
     GameRunOptions o;

@@ -1,14 +1,12 @@
 // The save file in the game: the read at start-up, the write at the end, and
-// what a damaged file, a kill in the middle of a save, a read-only folder or
-// file and a full disk leave behind; the player's own records folder when the
-// data folder is read-only.
+// what a kill in the middle of a save, a read-only file, a file-size limit and
+// a folder in the save's place leave behind; the player's own records folder
+// when the data folder is read-only. Damaged saves: damaged_save_test.cpp.
 #include "records/save_data.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,63 +23,14 @@
 #include "save_format/save_file_format.h"
 #include "saves.h"
 #include "support/app_folder.h"
+#include "support/child_process.h"
+#include "support/sim_run.h"
 #include "support/test_platform.h"
 
 namespace korv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void ExpectSameRecords(const SongData& a, const SongData& b) {
-    for (int k = 0; k < kRankingPlaces; ++k) {
-        SCOPED_TRACE("ranking " + std::to_string(k));
-        EXPECT_EQ(a.Ranking[k].Score, b.Ranking[k].Score);
-        EXPECT_EQ(a.Ranking[k].Name, b.Ranking[k].Name);
-        EXPECT_EQ(a.Ranking[k].Course, b.Ranking[k].Course);
-    }
-    for (int k = 0; k < kBuiltInSongs; ++k) {
-        SCOPED_TRACE("song " + std::to_string(k));
-        EXPECT_EQ(a.Songs[k].HiScore, b.Songs[k].HiScore);
-        EXPECT_EQ(a.Songs[k].BestRank, b.Songs[k].BestRank);
-        EXPECT_EQ(a.Songs[k].MaxRatio, b.Songs[k].MaxRatio);
-        EXPECT_EQ(a.Songs[k].Unlocked, b.Songs[k].Unlocked);
-    }
-}
-
-bool SameRecords(const SongData& a, const SongData& b) {
-    for (int k = 0; k < kRankingPlaces; ++k)
-        if (a.Ranking[k].Score != b.Ranking[k].Score || a.Ranking[k].Name != b.Ranking[k].Name ||
-            a.Ranking[k].Course != b.Ranking[k].Course)
-            return false;
-    for (int k = 0; k < kBuiltInSongs; ++k)
-        if (a.Songs[k].HiScore != b.Songs[k].HiScore ||
-            a.Songs[k].BestRank != b.Songs[k].BestRank ||
-            a.Songs[k].MaxRatio != b.Songs[k].MaxRatio ||
-            a.Songs[k].Unlocked != b.Songs[k].Unlocked)
-            return false;
-    return true;
-}
-
-SongData Played() {
-    SongData d = DefaultSongs();
-    d.Ranking[0] = {45000, "ABC", "SCB-TOU-FLE"};
-    d.Songs[0].HiScore = 123456;
-    d.Songs[0].BestRank = 9;
-    d.Songs[0].MaxRatio = 87;
-    d.Songs[0].Unlocked = 1;
-    d.Songs[1].Unlocked = 1;
-    d.Songs[14].Unlocked = 0;
-    d.Songs[19].MaxRatio = 100;
-    d.Songs[5].BestRank = 13;  // only a damaged file gives it; it is kept as it is
-    return d;
-}
 
 const auto kNothing = [](Game&) {};
 
@@ -155,44 +104,6 @@ TEST(SaveData, ExitWritesEverythingThatLastsOnceAndTheNextRunReadsItBack) {
     }
 }
 
-TEST(SaveData, ADamagedSaveIsKeptBesideTheNewOne) {
-    const AppFolder app;
-    // The second ranking line is damaged: the records after it still stand in
-    // the file, though the game reads none of them.
-    const std::string damaged =
-        SaveOfPlainLines({"  30000LUMTRO", "xxxxxxx", "  20000KORTRO", "  15000VANTRO",
-                          "  10000THETRO", "  99999B100Y"});
-    WriteBytes(SavePath(app.path()), damaged);
-    const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
-    EXPECT_TRUE(run.Has("0 load-save data/savedata.dat 1"));
-    EXPECT_TRUE(run.Has("0 keep-damaged-save data/savedata.dat data/savedata.dat.damaged"))
-        << run.Text();
-    EXPECT_TRUE(run.Has("0 save data/savedata.dat ok"));
-    EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), damaged);
-    EXPECT_EQ(ReadSave(app.path()).Songs[0].HiScore, 0) << "the new save holds what was read";
-
-    // A save that reads to its end is not copied.
-    const GameRun again = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
-    EXPECT_TRUE(again.Lines("keep-damaged-save").empty());
-    EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), damaged);
-}
-
-TEST(SaveData, ASaveTooLargeToReadIsMovedAsideWhole) {
-    const AppFolder app;
-    // Readable lines with a ranking course far longer than the game writes:
-    // more than the reader takes in, but the player's all the same.
-    const std::string huge =
-        SaveOfPlainLines({"  30000LUM" + std::string(kMaxSaveFileBytes / 2, 'T'), "  25000O..TRO"});
-    ASSERT_GT(huge.size(), kMaxSaveFileBytes);
-    WriteBytes(SavePath(app.path()), huge);
-    const GameRun run = RunInGame(app.path(), {}, [](Game& g) { ExitItem(g); });
-    EXPECT_TRUE(run.Has("0 load-save data/savedata.dat 0")) << run.Text();
-    EXPECT_TRUE(run.Has("0 keep-damaged-save data/savedata.dat data/savedata.dat.damaged"))
-        << run.Text();
-    EXPECT_TRUE(run.Has("0 save data/savedata.dat ok"));
-    EXPECT_EQ(ReadBytes(app.data() / "savedata.dat.damaged"), huge);
-}
-
 TEST(SaveData, TemporariesLeftByAKilledSaveAreIgnoredAndClearedByTheNextSave) {
     const AppFolder app;
     const std::vector<std::string> content = Names(app.data());
@@ -230,55 +141,66 @@ TEST(SaveData, AMissingFolderIsReported) {
     EXPECT_EQ(run.Events("msgbox"), std::vector<std::string>{f.messagePrefix});
 }
 
-TEST(SaveData, AReadOnlyFolderOrFileAndAFullDiskKeepTheOldFile) {
+// The same message when the game starts and finds that its save could not be
+// written: the player learns it before the session, not after it.
+std::string StartMessage(const std::string& file, const std::string& reason) {
+    return "msgbox Lumo Korvanthe "
+           "Q.D.R.|セーブデータを保存できません。このままでは記録が残りません。\\r" +
+           file + ": " + reason;
+}
+
+TEST(SaveData, ASaveThatCannotBeWrittenIsSaidAtStartAndAtTheEndAndKeepsTheOldFile) {
     const struct {
         const char* name;
-        mode_t dataMode;
-        mode_t fileMode;
-        bool asNobody;
-        bool fullDisk;
-        const char* xdgDataHome;  // relative to the app folder
-        const char* savePath;     // the file the save goes to, relative to the app folder
+        bool readOnlyFile;  // the player may not write the save file itself
+        bool sizeLimit;     // a file-size limit, as a quota or a full disk sets one
+        bool folderAsSave;  // a folder where the save file belongs
         std::string reason;
     } cases[] = {
-        // A read-only data folder sends the records to the player's folder;
-        // here a plain file stands where that folder should be made.
-        {"read-only data folder and no records folder to be had", 0555, 0644, true, false,
-         "blocked/share", "blocked/share/lumo-korvanthe/savedata.dat", "Not a directory"},
-        {"read-only save file", 0777, 0444, true, false, "xdg", "data/savedata.dat",
-         "Permission denied"},
-        {"full disk", 0755, 0644, false, true, "xdg", "data/savedata.dat", std::strerror(EFBIG)},
+        {"read-only save file", true, false, false, "Permission denied"},
+        // SIGXFSZ is left as a shell leaves it: it would end the game.
+        {"file-size limit", false, true, false, std::strerror(EFBIG)},
+        {"a folder named savedata.dat", false, false, true, "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AppFolder app;
-        WriteSave(app.path(), Played());
-        WriteBytes(app.path() / "blocked", "");
-        const std::string old = ReadBytes(SavePath(app.path()));
+        const fs::path save = SavePath(app.path());
+        if (c.folderAsSave) {
+            fs::create_directory(save);
+            WriteBytes(save / "inside", "the player's");
+        } else {
+            WriteSave(app.path(), Played());
+        }
+        const std::string old = c.folderAsSave ? ReadBytes(save / "inside") : ReadBytes(save);
         const std::vector<std::string> names = Names(app.data());
-        // The runner as another user must reach the folder.
-        chmod(app.path().c_str(), 0755);
-        chmod(SavePath(app.path()).c_str(), c.fileMode);
-        chmod(app.data().c_str(), c.dataMode);
-        const std::string xdg = (app.path() / c.xdgDataHome).string();
-        const SimChildRun run =
-            RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, [&] {
-                setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-                if (c.asNobody) BecomeNobodyIfRoot();
-                if (c.fullDisk) {
-                    // Writing past the file size limit fails as a full disk does.
-                    signal(SIGXFSZ, SIG_IGN);
-                    rlimit limit{64, 64};
-                    setrlimit(RLIMIT_FSIZE, &limit);
-                }
-            });
-        chmod(app.data().c_str(), 0755);
-        const FailedSave f = Failure((app.path() / c.savePath).string(), c.savePath, c.reason);
+        if (c.readOnlyFile) {
+            // The player, another user than the test's, reaches the folder
+            // and owns it; the file is the test's.
+            chmod(app.path().c_str(), 0755);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(app.data().c_str(), 65534, 65534), 0);
+            }
+            chmod(save.c_str(), 0444);
+        }
+        ChildOptions child;
+        child.setEnv = {{"XDG_DATA_HOME", (app.path() / "xdg").string()}};
+        child.asNobody = c.readOnlyFile;
+        if (c.sizeLimit) {
+            child.fileSizeLimit = 64;
+            child.ignoreFileSizeSignal = false;
+        }
+        const SimRun run =
+            RunSim(app.path(), "3100 tap x\n3300 tap v\n", {"--until", "10000"}, child);
+        const FailedSave f = Failure(save.string(), "data/savedata.dat", c.reason);
+        EXPECT_EQ(run.signal, 0) << "the game was killed";
         EXPECT_EQ(run.Lines("save"), std::vector<std::string>{"3300 " + f.transcriptLine})
             << run.Text();
-        EXPECT_EQ(run.Lines("msgbox"), std::vector<std::string>{"3300 " + f.messagePrefix});
+        EXPECT_EQ(run.Lines("msgbox"),
+                  (std::vector<std::string>{"0 " + StartMessage(save.string(), c.reason),
+                                            "3300 " + f.messagePrefix}));
         EXPECT_EQ(run.exitCode, 1) << "the status says the save failed";
-        EXPECT_EQ(ReadBytes(SavePath(app.path())), old);
+        EXPECT_EQ(c.folderAsSave ? ReadBytes(save / "inside") : ReadBytes(save), old);
         std::vector<std::string> after = Names(app.data());
         std::erase(after, ".korvanthe.lock");
         EXPECT_EQ(after, names) << "no temporary file stays";
@@ -298,12 +220,11 @@ TEST(SaveData, AReadOnlyDataFolderKeepsTheRecordsInThePlayersDataFolder) {
         ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
     }
     const std::string records = "home/.local/share/lumo-korvanthe/savedata.dat";
-    auto asPlayer = [&] {
-        unsetenv("XDG_DATA_HOME");
-        setenv("HOME", home.c_str(), 1);
-        BecomeNobodyIfRoot();
-    };
-    const SimChildRun first = RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
+    ChildOptions asPlayer;
+    asPlayer.unsetEnv = {"XDG_DATA_HOME"};
+    asPlayer.setEnv = {{"HOME", home.string()}};
+    asPlayer.asNobody = true;
+    const SimRun first = RunSim(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
     EXPECT_EQ(first.exitCode, 0) << first.Text();
     EXPECT_EQ(first.Lines("save"), std::vector<std::string>{"3300 save " + records + " ok"});
     EXPECT_EQ(Names(app.data()), content) << "nothing, not even the lock, in the data folder";
@@ -315,7 +236,7 @@ TEST(SaveData, AReadOnlyDataFolderKeepsTheRecordsInThePlayersDataFolder) {
 
     // The next run reads them from there and writes them back.
     WriteBytes(app.path() / records, SaveFileText(Played(), [] { return 'Q'; }));
-    const SimChildRun second = RunSimChild(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
+    const SimRun second = RunSim(app.path(), "3100 tap x\n3300 tap v\n", {}, asPlayer);
     EXPECT_EQ(second.exitCode, 0) << second.Text();
     EXPECT_EQ(second.Lines("load-save"),
               std::vector<std::string>{"0 load-save " + records + " 25"});
@@ -334,28 +255,12 @@ TEST(SaveData, AKillInTheMiddleOfASaveLeavesTheOldOrTheNewFileWhole) {
     int found[2] = {0, 0}, leftovers = 0;
     constexpr int kKills = 60;
     for (int i = 0; i < kKills; ++i) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl(SAVE_LOOP_HELPER, SAVE_LOOP_HELPER, folder.path().c_str(), nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char ready[8] = {};
-        const ssize_t n = read(fds[0], ready, sizeof ready - 1);
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "the helper did not start";
+        RunningChild helper({SAVE_LOOP_HELPER, folder.path().string()});
+        ASSERT_FALSE(helper.ReadOutput(1).empty()) << "the helper did not start";
         std::this_thread::sleep_for(
             std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper stopped by itself";
+        helper.Kill(SIGKILL);
+        ASSERT_EQ(helper.Wait().signal, SIGKILL) << "the helper stopped by itself";
 
         SongData read = defaults;
         const SaveReading r = ReadSaveText(ReadBytes(save), read);

@@ -102,6 +102,10 @@ TEST(SaveFormat, PlainRankingLines) {
         {{10000, "", "SCB"}, "  10000   SCB"},
         {{10000, "ABCD", ""}, "  10000BCD"},
         {{9604800, "ZZZ", "SCB-TOU-FLE-KIR"}, "9604800ZZZSCB-TOU-FLE-KIR"},
+        // Control characters only a damaged file gives: the writer never
+        // writes them, nor a line end.
+        {{100, "A\x01", "S\nC\rB\x7F\t"}, "    100 A?S?C?B??"},
+        {{100, std::string("\0\x1F\x1B", 3), ""}, "    100???"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -109,6 +113,8 @@ TEST(SaveFormat, PlainRankingLines) {
     }
     // A course of 15 characters: 25 plain characters, 50 hex digits.
     const std::string line = EncodeLine(PlainRankingLine(cases[5].entry), RankingKey(0));
+    EXPECT_EQ(PlainRankingLine({100, "\xB1\xB2", "\xB3"}), "    100 \xB1\xB2\xB3")
+        << "single-byte katakana are characters of a name";
     EXPECT_EQ(line.size(), 50u);
     EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF"), std::string::npos);
 }

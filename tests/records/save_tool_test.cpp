@@ -1,41 +1,25 @@
 // korvanthe-save: the plain lines of a save file and back, and its answers to
 // malformed input and a bad command line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "game_run.h"
 #include "save_format/save_file_format.h"
 #include "saves.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/transcript.h"
 
 namespace korv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exitCode;
-    std::string out, err;
-};
-
-ToolRun Tool(const TempFolder& folder, const std::vector<std::string>& args) {
-    const fs::path errFile = folder.path() / "stderr.txt";
+ChildRun Tool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {KORVANTHE_SAVE_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
-    const ChildRun run = RunChild(argv, [&] {
-        const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    });
-    return {run.exitCode, run.out, ReadBytes(errFile)};
-}
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+    return RunChild(argv);
 }
 
 TEST(SaveTool, DecodeShowsThePlainLinesTheReaderSees) {
@@ -47,7 +31,7 @@ TEST(SaveTool, DecodeShowsThePlainLinesTheReaderSees) {
     d.Songs[14].MaxRatio = 100;
     const fs::path save = folder.path() / "savedata.dat";
     WriteBytes(save, SaveFileText(d, [] { return 'K'; }));
-    const ToolRun run = Tool(folder, {"decode", save.string()});
+    const ChildRun run = Tool({"decode", save.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::string expected;
     for (const RankingEntry& e : d.Ranking) expected += PlainRankingLine(e) + "\n";
@@ -61,12 +45,48 @@ TEST(SaveTool, DecodeShowsThePlainLinesTheReaderSees) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (int i = 0; i < 25; ++i) lower += EncodeLine("      00  0Y", RecordKey(20 + i)) + "\r\n";
     WriteBytes(save, lower);
-    const ToolRun long_ = Tool(folder, {"decode", save.string()});
+    const ChildRun long_ = Tool({"decode", save.string()});
     EXPECT_EQ(long_.exitCode, 0);
     EXPECT_EQ(long_.out.substr(0, expected.size()), expected);
     EXPECT_EQ(std::count(long_.out.begin(), long_.out.end(), '\n'), 45);
     EXPECT_TRUE(Has(long_.err, "5 more lines not shown; the game stops reading at line 46"))
         << long_.err;
+}
+
+TEST(SaveTool, DecodeSaysWhereTheGameStopsReading) {
+    const std::vector<std::string> ranking = {"  30000LUMTRO", "  25000O..TRO", "  20000KORTRO",
+                                              "  15000VANTRO", "  10000THETRO"};
+    std::vector<std::string> damagedRecord = ranking;
+    damagedRecord.insert(damagedRecord.end(), {"    100A 50Y", "  ??   0 0Q", "    300B 70Y"});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string said;  // after "korvanthe-save: FILE: "; empty for nothing
+    } cases[] = {
+        {"the game's own save", SaveFileText(DefaultSongs(), [] { return 'Q'; }), ""},
+        {"a damaged ranking line", SaveOfPlainLines({ranking[0], "xxxxxxx", ranking[2]}),
+         "the game stops reading at line 2, which it cannot read; the lines after it are not "
+         "read"},
+        {"a damaged record line", SaveOfPlainLines(damagedRecord),
+         "the game stops reading at line 7, which it cannot read; the lines after it are not "
+         "read"},
+        {"a file that ends inside the ranking", SaveOfPlainLines({ranking[0], ranking[1]}),
+         "the file ends after line 2, inside the ranking; the game reads what stands before"},
+        {"an empty file", "", "the file is empty; the game reads nothing from it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const fs::path save = folder.path() / "savedata.dat";
+        WriteBytes(save, c.bytes);
+        const ChildRun run = Tool({"decode", save.string()});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
+                  static_cast<long>(SplitSaveLines(c.bytes).size()))
+            << "every line is shown";
+        EXPECT_EQ(run.err,
+                  c.said.empty() ? "" : "korvanthe-save: " + save.string() + ": " + c.said + "\n");
+    }
 }
 
 TEST(SaveTool, EncodeIsTheExactInverse) {
@@ -77,10 +97,10 @@ TEST(SaveTool, EncodeIsTheExactInverse) {
     for (const std::string& l : plain) text += l + "\n";
     const fs::path in = folder.path() / "plain.txt", out = folder.path() / "savedata.dat";
     WriteBytes(in, text);
-    const ToolRun encode = Tool(folder, {"encode", in.string(), out.string()});
+    const ChildRun encode = Tool({"encode", in.string(), out.string()});
     ASSERT_EQ(encode.exitCode, 0) << encode.err;
     EXPECT_EQ(ReadBytes(out), SaveOfPlainLines(plain));
-    EXPECT_EQ(Tool(folder, {"decode", out.string()}).out, text);
+    EXPECT_EQ(Tool({"decode", out.string()}).out, text);
 
     // What the game makes of it: the short record line ends the reading.
     SongData d = DefaultSongs();
@@ -89,7 +109,7 @@ TEST(SaveTool, EncodeIsTheExactInverse) {
 
     // CR LF line ends in the plain file are line ends too.
     WriteBytes(in, "  30000LUMTRO\r\n  25000AB\r\n");
-    ASSERT_EQ(Tool(folder, {"encode", in.string(), out.string()}).exitCode, 0);
+    ASSERT_EQ(Tool({"encode", in.string(), out.string()}).exitCode, 0);
     EXPECT_EQ(ReadBytes(out), SaveOfPlainLines({"  30000LUMTRO", "  25000AB"}));
 }
 
@@ -113,13 +133,13 @@ TEST(SaveTool, MalformedInputNamesTheLine) {
         const fs::path in = folder.path() / "plain.txt", out = folder.path() / "savedata.dat";
         if (!c.plain.empty()) WriteBytes(in, c.plain);
         WriteBytes(out, "the old save");
-        const ToolRun run = Tool(folder, {"encode", in.string(), out.string()});
+        const ChildRun run = Tool({"encode", in.string(), out.string()});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(Has(run.err, c.message)) << run.err;
         EXPECT_EQ(ReadBytes(out), "the old save") << "nothing written";
     }
     const TempFolder folder;
-    const ToolRun missing = Tool(folder, {"decode", (folder.path() / "none.dat").string()});
+    const ChildRun missing = Tool({"decode", (folder.path() / "none.dat").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(Has(missing.err, "none.dat")) << missing.err;
 }
@@ -129,7 +149,7 @@ TEST(SaveTool, BadCommandLinesGiveTheUsage) {
         {}, {"show", "x"}, {"decode"}, {"decode", "a", "b"}, {"encode", "a"}, {"encode"}};
     for (const auto& args : cases) {
         const TempFolder folder;
-        const ToolRun run = Tool(folder, args);
+        const ChildRun run = Tool(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(Has(run.err, "usage: korvanthe-save decode FILE")) << run.err;
         EXPECT_TRUE(run.out.empty());

@@ -19,5 +19,14 @@ std::string SaveOfPlainLines(const std::vector<std::string>& plain);
 // The app folder's save file read over the defaults.
 SongData ReadSave(const std::filesystem::path& app);
 std::filesystem::path SavePath(const std::filesystem::path& app);
+// A played state: a ranking entry, records, unlocks and a rank digit only a
+// damaged file gives.
+SongData Played();
+// Whether the stored fields of the ranking and of the 20 built-in songs agree.
+bool SameRecords(const SongData& a, const SongData& b);
+// The same, field by field, as test failures.
+void ExpectSameRecords(const SongData& a, const SongData& b);
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder);
 
 }  // namespace korv::test

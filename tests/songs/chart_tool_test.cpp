@@ -1,52 +1,35 @@
 // korvanthe-chart as its users run it: encode and decode round trips, check
 // reports and exit codes, and bad input that loses nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chart_format/chart_format.h"
 #include "support/build_paths.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
+#include "support/transcript.h"
 
 namespace korv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChildOptions;
+using test::ChildRun;
+using test::Has;
 using test::ReadBytes;
+using test::RunChild;
 using test::TempFolder;
 using test::WriteBytes;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs the tool through the shell; prefix goes before it (limits, traps).
-ToolRun RunTool(const TempFolder& folder, const std::vector<std::string>& args,
-                const std::string& prefix = "") {
-    const fs::path out = folder.path() / "tool.out", err = folder.path() / "tool.err";
-    std::string command = prefix + "exec " + Quoted((test::BinDir() / "korvanthe-chart").string());
-    for (const std::string& a : args) command += " " + Quoted(a);
-    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-    const int status = std::system(("sh -c " + Quoted(command)).c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadBytes(out);
-    r.err = ReadBytes(err);
-    return r;
-}
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+ChildRun RunTool(const std::vector<std::string>& args, const ChildOptions& options = {}) {
+    std::vector<std::string> argv = {(test::BinDir() / "korvanthe-chart").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(argv, options);
 }
 
 TEST(ChartTool, EncodeThenDecodeGivesBackTheText) {
@@ -65,13 +48,13 @@ TEST(ChartTool, EncodeThenDecodeGivesBackTheText) {
             std::vector<std::string> args = {"encode", (folder.path() / "in.txt").string(),
                                              (folder.path() / "out.sdx").string()};
             args.insert(args.end(), key.begin(), key.end());
-            const ToolRun enc = RunTool(folder, args);
+            const ChildRun enc = RunTool(args);
             ASSERT_EQ(enc.exitCode, 0) << enc.err;
             const std::string line = ReadBytes(folder.path() / "out.sdx");
             if (!key.empty()) {
                 EXPECT_EQ(std::stoi(line.substr(0, 2), nullptr, 16), std::stoi(key[1]));
             }
-            const ToolRun dec = RunTool(folder, {"decode", (folder.path() / "out.sdx").string()});
+            const ChildRun dec = RunTool({"decode", (folder.path() / "out.sdx").string()});
             ASSERT_EQ(dec.exitCode, 0) << dec.err;
             EXPECT_EQ(dec.out, text);
         }
@@ -93,57 +76,55 @@ TEST(ChartTool, BadInputGetsAClearMessageAndLosesNothing) {
     const struct {
         const char* label;
         std::vector<std::string> args;
-        std::string prefix;
+        std::optional<uint64_t> fileSizeLimit;
         int exitCode;
         std::string message;
     } cases[] = {
         {"a missing input",
          {"encode", (folder.path() / "none.txt").string(), out.string()},
-         "",
+         std::nullopt,
          1,
          "does not exist"},
         {"an empty input",
          {"encode", (folder.path() / "empty.txt").string(), out.string()},
-         "",
+         std::nullopt,
          1,
          "is empty"},
         {"an input too long for one line",
          {"encode", (folder.path() / "huge.txt").string(), out.string()},
-         "",
+         std::nullopt,
          1,
          "at most 16381"},
         {"a key out of range",
          {"encode", in.string(), out.string(), "--key", "256"},
-         "",
+         std::nullopt,
          2,
          "0..255"},
         {"an output folder that does not exist",
          {"encode", in.string(), (folder.path() / "no" / "out.sdx").string()},
-         "",
+         std::nullopt,
          1,
          "cannot write"},
-        // Room for the messages (512 bytes), not for the chart, as on a full disk.
-        {"a full disk",
-         {"encode", big.string(), out.string()},
-         "trap '' XFSZ; ulimit -f 1; ",
-         1,
-         "cannot write"},
+        // Room for 512 bytes, not for the chart, as on a full disk.
+        {"a full disk", {"encode", big.string(), out.string()}, 512, 1, "cannot write"},
         {"a wrong checksum",
          {"decode", (folder.path() / "wrong.sdx").string()},
-         "",
+         std::nullopt,
          1,
          "checksum does not match"},
         {"a missing scrambled chart",
          {"decode", (folder.path() / "none.sdx").string()},
-         "",
+         std::nullopt,
          1,
          "does not exist"},
-        {"no command", {}, "", 2, "usage"},
-        {"an unknown option", {"check", in.string(), "--fast"}, "", 2, "unknown option"},
+        {"no command", {}, std::nullopt, 2, "usage"},
+        {"an unknown option", {"check", in.string(), "--fast"}, std::nullopt, 2, "unknown option"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const ToolRun r = RunTool(folder, c.args, c.prefix);
+        ChildOptions limited;
+        limited.fileSizeLimit = c.fileSizeLimit;
+        const ChildRun r = RunTool(c.args, limited);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(Has(r.err, c.message)) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
@@ -271,7 +252,7 @@ TEST(ChartTool, CheckReportsSummaryErrorsAndWarnings) {
         WriteBytes(file, HasScrambledSuffix(c.file) ? EncodeChart(c.text, 77) + "\r\n" : c.text);
         std::vector<std::string> args = {"check", file.string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const ToolRun r = RunTool(folder, args);
+        const ChildRun r = RunTool(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_TRUE(Has(r.out, file.string() + "\n")) << r.out;
         for (const std::string& line : c.lines)
@@ -288,8 +269,8 @@ TEST(ChartTool, CheckGoesOnPastABadFileAndReportsEach) {
     WriteBytes(folder.path() / "wrong.sdx", wrongSum);
     WriteBytes(folder.path() / "good.txt", "Good,m.mid,,,\r\n0,120\r\nZ\r\n");
     const std::string missing = (folder.path() / "missing.txt").string();
-    const ToolRun r = RunTool(folder, {"check", (folder.path() / "wrong.sdx").string(), missing,
-                                       (folder.path() / "good.txt").string()});
+    const ChildRun r = RunTool({"check", (folder.path() / "wrong.sdx").string(), missing,
+                                (folder.path() / "good.txt").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(Has(r.out, "error:   not a scrambled chart of this game")) << r.out;
     EXPECT_TRUE(Has(r.out, missing + "\n  error:   the file does not exist")) << r.out;

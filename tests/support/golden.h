@@ -4,9 +4,18 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace korv::test {
 
 void ExpectSameAsGolden(const std::filesystem::path& shot, const std::filesystem::path& golden);
+
+// Each test folder keeps its reviewed pictures in golden/ beside its sources;
+// the build names that folder to each test (and not to this library).
+#ifdef KORVANTHE_TEST_SOURCE_DIR
+inline std::filesystem::path Golden(const std::string& name) {
+    return std::filesystem::path(KORVANTHE_TEST_SOURCE_DIR) / "golden" / name;
+}
+#endif
 
 }  // namespace korv::test

@@ -74,4 +74,8 @@ std::vector<std::string> Transcript::Words(const std::vector<std::string>& lines
     return out;
 }
 
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 }  // namespace korv::test

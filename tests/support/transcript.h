@@ -1,5 +1,6 @@
-// Reading the headless platform's transcript: one event a line, "T verb ...",
-// T being the virtual time in milliseconds.
+// Reading what programs print: the headless platform's transcript, one event
+// a line, "T verb ..." with T the virtual time in milliseconds, and the
+// messages of the tools.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,8 @@ class Transcript {
     // short for it are left out.
     static std::vector<std::string> Words(const std::vector<std::string>& lines, size_t index);
 };
+
+// Whether part occurs anywhere in text: a message in a program's output.
+bool Has(const std::string& text, const std::string& part);
 
 }  // namespace korv::test

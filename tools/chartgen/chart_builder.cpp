@@ -74,24 +74,21 @@ std::string Bars(const NoteSource& s) {
     return "bars " + std::to_string(s.firstBar) + "-" + std::to_string(s.lastBar);
 }
 
+// barStarts run on over the tail; the tune's bars are those that start
+// before musicSteps.
 std::vector<Candidate> CollectCandidates(const MidiFile& synced, const ChartDescription& d,
-                                         const std::vector<int>& barStarts, int stepCount,
-                                         ChartLevel level) {
+                                         const std::vector<int>& barStarts, int musicSteps) {
     const int ticksPerStep = TicksPerStep(synced);
-    const int barCount = static_cast<int>(barStarts.size());
+    const int barCount = static_cast<int>(
+        std::lower_bound(barStarts.begin(), barStarts.end(), musicSteps) - barStarts.begin());
     std::map<int, Candidate> byStep;
     std::map<int, int> rankOf;  // step -> rank of the track that gave its candidate
     for (const NoteSource& s : d.sources) {
         const std::string where = d.origin + ": " + Bars(s);
         if (s.lastBar > barCount)
             throw ContentError(where + ": the tune has " + std::to_string(barCount) + " bars");
-        if (level.level == 1 && s.firstBar < kLevelOneFirstBar)
-            throw ContentError(where +
-                               ": a level-1 chart leaves the two bars after the count-in "
-                               "empty; start at bar " +
-                               std::to_string(kLevelOneFirstBar));
         const int from = std::max(1, barStarts[s.firstBar - 1]);  // never step 0
-        const int to = s.lastBar < barCount ? barStarts[s.lastBar] : stepCount;
+        const int to = s.lastBar < barCount ? barStarts[s.lastBar] : musicSteps;
         for (size_t rank = 0; rank < s.tracks.size(); ++rank) {
             const int track = s.tracks[rank];
             if (track >= static_cast<int>(synced.tracks.size()))
@@ -339,6 +336,38 @@ std::string Fixed(double v, int decimals = 2) {
     return buffer;
 }
 
+std::string Seconds(int64_t ms) {
+    return Fixed(static_cast<double>(ms) / 1000.0) + " s";
+}
+
+// The first note within kFirstNoteMs of step 0, and on level 1 not before
+// kLevelOneFirstNoteMs; a refusal names the bar to start at instead.
+void CheckFirstNote(const ChartDescription& d, const GeneratedChart& chart, int level) {
+    if (chart.notes.empty()) return;
+    const std::vector<int64_t>& starts = chart.stepStartsMs;
+    auto barStartMs = [&](int bar) {  // counted from 1
+        return starts[static_cast<size_t>(chart.barStarts[static_cast<size_t>(bar - 1)])];
+    };
+    const int bars = static_cast<int>(chart.barStarts.size());
+    const int64_t first = starts[static_cast<size_t>(chart.notes.front().step)];
+    if (first > kFirstNoteMs) {
+        int bar = 1;  // the last that starts in time
+        while (bar < bars && barStartMs(bar + 1) <= kFirstNoteMs) ++bar;
+        throw ContentError(d.origin + ": the first note comes " + Seconds(first) +
+                           " after the start; a chart's first note comes within " +
+                           Seconds(kFirstNoteMs) + ": take notes from bar " + std::to_string(bar) +
+                           " (at " + Seconds(barStartMs(bar)) + ") or sooner");
+    }
+    if (level == 1 && first < kLevelOneFirstNoteMs) {
+        int bar = 1;  // the first that starts late enough
+        while (bar < bars && barStartMs(bar) < kLevelOneFirstNoteMs) ++bar;
+        throw ContentError(
+            d.origin + ": the first note comes " + Seconds(first) +
+            " after the start; on level 1 it comes " + Seconds(kLevelOneFirstNoteMs) +
+            " or later, for a beginner to find the keys: start at bar " + std::to_string(bar));
+    }
+}
+
 }  // namespace
 
 DensityRange LevelDensity(int level) {
@@ -359,7 +388,8 @@ GeneratedChart GenerateChart(const MidiFile& synced, const ChartDescription& d, 
     const DensityRange range = LevelDensity(level.level);
     GeneratedChart chart;
     chart.tempos = TempoListOfSynced(synced);
-    chart.stepCount = MusicSteps(synced);
+    const int musicSteps = MusicSteps(synced);
+    chart.stepCount = StepsWithTail(chart.tempos, musicSteps);
     chart.barStarts = BarStarts(synced, chart.stepCount);
     chart.stepStartsMs = StepStartsMs(chart.tempos, chart.stepCount);
 
@@ -373,8 +403,7 @@ GeneratedChart GenerateChart(const MidiFile& synced, const ChartDescription& d, 
                            Fixed(range.min, 1) + ".." + Fixed(range.max, 1) +
                            ", the range of level " + std::to_string(level.level));
 
-    std::vector<Candidate> notes =
-        CollectCandidates(synced, d, chart.barStarts, chart.stepCount, level);
+    std::vector<Candidate> notes = CollectCandidates(synced, d, chart.barStarts, musicSteps);
     LimitRuns(notes, maxRun);
     if (notes.size() >= 2) {
         const double span =
@@ -388,6 +417,7 @@ GeneratedChart GenerateChart(const MidiFile& synced, const ChartDescription& d, 
         ChooseLanes(notes, PitchPositions(notes, chart.barStarts, d.phraseBars), level.hard);
     for (size_t i = 0; i < notes.size(); ++i)
         chart.notes.push_back({notes[i].step, lanes[i], notes[i].pitch, notes[i].track});
+    CheckFirstNote(d, chart, level.level);
 
     std::vector<int> steps;
     for (const ChartNote& n : chart.notes) steps.push_back(n.step);

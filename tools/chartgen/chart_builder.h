@@ -3,8 +3,10 @@
 // 1. Candidates: a step gets a candidate note when a track of its bar's notes
 //    line has a note-on there (the first track listed that has one; its
 //    highest pitch). Step 0 never gets one: a note there can never be GREAT.
-//    On level 1 nothing comes before bar 4, so that the two bars after the
-//    count-in give a beginner time to find the keys.
+//    The first note comes within kFirstNoteMs of step 0, so that nobody
+//    waits long for the chart to start; on level 1 no sooner than
+//    kLevelOneFirstNoteMs, so that a beginner has the count-in and a moment
+//    more to find the keys.
 // 2. Weight: how much a note carries the music. A bar's downbeat weighs 4, a
 //    beat 3, an eighth 2, a sixteenth 1; the first track listed (the melody)
 //    adds 1/2, a change of pitch 1/4, a note of a beat or longer 1/4.
@@ -23,6 +25,9 @@
 //    in its lane, a run moves lane by lane, and no lane gets more than four
 //    notes in a row, unless they repeat one pitch on a normal chart. On a
 //    hard chart even a repeated pitch moves on after four.
+// 5. Length: the chart runs on kTailMs of empty steps after the music's last
+//    note-off (chartgen/lockstep.h), so the last chord rings out before the
+//    result screen stops the music.
 // Everything is deterministic: the same tune and description give the same
 // chart.
 #pragma once
@@ -42,8 +47,10 @@ inline constexpr int kLanes = 5;
 inline constexpr int kMaxLaneRun = 4;
 // On level 1, the most notes in a row at sixteenth spacing.
 inline constexpr int kLevelOneMaxRun = 4;
-// Level 1 leaves bars 2 and 3 empty: its first note is in bar 4 or later.
-inline constexpr int kLevelOneFirstBar = 4;
+// The latest a chart's first note comes, in ms from step 0.
+inline constexpr int kFirstNoteMs = 4000;
+// The soonest a level-1 chart's first note comes, in ms from step 0.
+inline constexpr int kLevelOneFirstNoteMs = 2000;
 
 struct DensityRange {
     double min = 0.0, max = 0.0;  // notes per second, both ends included
@@ -61,7 +68,7 @@ struct ChartNote {
 
 struct GeneratedChart {
     std::vector<TempoChange> tempos;
-    int stepCount = 0;  // to the end of the music's last note
+    int stepCount = 0;  // to the end of the tail after the music's last note
     std::vector<int> barStarts;
     std::vector<int64_t> stepStartsMs;  // steps 0..stepCount
     std::vector<ChartNote> notes;       // in step order
@@ -75,7 +82,8 @@ struct ChartLevel {
 // Throws contentgen::ContentError when the description and the tune do not
 // make a chart of the level: a track or bar that is not there, a note-on of a
 // chosen track off the sixteenth grid, a density outside the level's range, a
-// level-1 chart that starts too early or runs too fast.
+// first note too late (or, on level 1, too soon), a level-1 chart that runs
+// too fast, or a tune too long for a chart with its tail.
 GeneratedChart GenerateChart(const MidiFile& synced, const ChartDescription& description,
                              ChartLevel level);
 

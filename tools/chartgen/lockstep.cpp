@@ -47,10 +47,6 @@ void ShiftTrack(MidiTrack& track, int64_t by) {
     track.endTick = std::max<int64_t>(0, track.endTick - by);
 }
 
-int64_t LastTick(const MidiTrack& track) {
-    return track.events.empty() ? 0 : track.events.back().tick;
-}
-
 // The tempo events that put the file in lockstep with the step clock.
 std::vector<MidiEvent> LockstepTempoEvents(const std::vector<TempoChange>& tempos, int steps,
                                            int ticksPerStep) {
@@ -143,6 +139,21 @@ std::vector<int64_t> StepStartsMs(const std::vector<TempoChange>& tempos, int co
     return starts;
 }
 
+int StepsWithTail(const std::vector<TempoChange>& tempos, int musicSteps) {
+    // A step lasts at least 15 ms (kMaxBpm), so the tail never needs more.
+    const int most = musicSteps + kTailMs / 15 + 1;
+    const std::vector<int64_t> starts = StepStartsMs(tempos, most);
+    const int64_t end = starts[static_cast<size_t>(musicSteps)] + kTailMs;
+    const int steps =
+        static_cast<int>(std::lower_bound(starts.begin(), starts.end(), end) - starts.begin());
+    if (steps > kMaxSteps)
+        throw ContentError("the tune runs " + std::to_string(musicSteps) + " steps, " +
+                           std::to_string(steps) + " with the " + std::to_string(kTailMs) +
+                           " ms it rings on after its last note; a chart holds at most " +
+                           std::to_string(kMaxSteps));
+    return steps;
+}
+
 MidiFile SyncToStepClock(const MidiFile& raw) {
     MidiFile synced = raw;
     if (synced.tracks.empty()) throw ContentError("the file has no track");
@@ -166,7 +177,9 @@ MidiFile SyncToStepClock(const MidiFile& raw) {
     for (MidiTrack& t : synced.tracks)
         std::erase_if(t.events, [](const MidiEvent& e) { return e.IsMeta(kMetaTempo); });
 
-    std::vector<MidiEvent> added = LockstepTempoEvents(kept, steps, ticksPerStep);
+    // The tempo map runs on over the tail, so the file ends when the chart does.
+    const int total = StepsWithTail(kept, steps);
+    std::vector<MidiEvent> added = LockstepTempoEvents(kept, total, ticksPerStep);
     for (const TempoChange& c : kept)
         added.push_back(
             MarkerEvent(int64_t{c.step} * ticksPerStep, kBpmMarker + std::to_string(c.bpm)));
@@ -183,9 +196,9 @@ MidiFile SyncToStepClock(const MidiFile& raw) {
     first.events = std::move(merged);
 
     // abc2midi ends its tempo track long after the music when the tempo
-    // changes; every track ends with its own last event, so the file ends
-    // with the last note.
-    for (MidiTrack& t : synced.tracks) t.endTick = LastTick(t);
+    // changes; every track ends where the chart does, the tail after the
+    // last note-off.
+    for (MidiTrack& t : synced.tracks) t.endTick = int64_t{total} * ticksPerStep;
     return synced;
 }
 
@@ -221,10 +234,7 @@ std::vector<TempoChange> TempoListOfSynced(const MidiFile& synced) {
         if (tempos[k].step == tempos[k - 1].step)
             throw ContentError("two tempo markers on step " + std::to_string(tempos[k].step));
 
-    const int steps = MusicSteps(synced);
-    if (steps > kMaxSteps)
-        throw ContentError("the tune runs " + std::to_string(steps) +
-                           " steps; a chart holds at most " + std::to_string(kMaxSteps));
+    const int steps = StepsWithTail(tempos, MusicSteps(synced));
     std::vector<TempoAt> expected;
     for (const MidiEvent& e : LockstepTempoEvents(tempos, steps, ticksPerStep))
         expected.push_back({e.tick, TempoOf(e)});

@@ -25,6 +25,13 @@
 // abc2midi starts every note one tick after its sixteenth. The rewrite moves
 // a track whose note-ons all stand the same few ticks after the grid back by
 // those ticks, so its notes lie on the grid itself.
+//
+// A song does not stop at its last note-off: the last chord's release and the
+// reverb ring on, and the result screen stops the music the moment the chart
+// ends. So every chart runs on kTailMs of empty steps after the music's last
+// note-off, and the synced file runs on as long (its tracks end there): a
+// player that stops at the end of the file, as not every one waits for the
+// last voices to die away, still sounds the release up to the chart's end.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,8 @@ namespace korv::chartgen {
 
 // The most steps a chart holds.
 inline constexpr int kMaxSteps = 2001;
+// How long a chart and its synced file run on after the music's last note-off.
+inline constexpr int kTailMs = 1500;
 
 struct TempoChange {
     int step = 0;  // entry 0 is the starting tempo, at step 0
@@ -64,9 +73,15 @@ std::vector<int32_t> StepLengthsMs(const std::vector<TempoChange>& tempos, int c
 // The start of each step 0 .. count in milliseconds (entry count is the end).
 std::vector<int64_t> StepStartsMs(const std::vector<TempoChange>& tempos, int count);
 
-// The rewrite described above. Throws for a tune the game cannot play in
+// The steps of a song whose music ends with step musicSteps, with its tail:
+// the fewest steps whose end lies kTailMs or more after the music's end. The
+// last tempo goes on over the tail. Throws when that is more than kMaxSteps.
+int StepsWithTail(const std::vector<TempoChange>& tempos, int musicSteps);
+
+// The rewrite described above; every track of the result ends with the tail
+// after the last note-off. Throws for a tune the game cannot play in
 // lockstep: a tempo change off the sixteenth grid, a tempo that is not a whole
-// BPM, or more than kMaxSteps steps.
+// BPM, or more than kMaxSteps steps with the tail.
 MidiFile SyncToStepClock(const MidiFile& raw);
 
 // The tempo list that a synced file carries, after checking that its tempo

@@ -5,8 +5,9 @@
 //       (chartgen/lockstep.h says why and how);
 //   korvanthe-chartgen chart SYNCED.mid DESCRIPTION ROW OUT.txt --manifest songs.csv
 //       writes the plain chart of song-table row ROW from the synced tune and
-//       the chart description (chartgen/chart_description.h), with the title
-//       from the song table and the files from the manifest's row.
+//       the chart description (chartgen/chart_description.h), with the title,
+//       level and files of the manifest's row (the song table is made from
+//       the same rows).
 //
 // Both write their output beside its final name and rename it into place, so
 // a mistake leaves the previous output as it was. The same inputs always give
@@ -23,7 +24,6 @@
 #include "contentgen/source_file.h"
 #include "files/file_io.h"
 #include "model/song_data.h"
-#include "songs/song_table.h"
 
 namespace korv::chartgen {
 namespace {
@@ -73,19 +73,12 @@ void CheckHeaderField(const std::string& what, const std::string& value) {
 int Chart(const std::string& midi, const std::string& descriptionPath, const std::string& rowText,
           const std::string& out, const std::string& manifestPath) {
     const int row = ParseRow(rowText);
-    SongData table;
-    InitSongTable(table);
-    const SongEntry& song = table.Songs[static_cast<size_t>(row)];
     const std::vector<ManifestRow> manifest = ReadManifest(manifestPath);
-    const ManifestRow& files = ManifestRowOf(manifest, row);
-    if (files.chart != song.ChartFile || files.code != song.Code)
-        throw ContentError(manifestPath + ": row " + rowText + " names " + files.code + " " +
-                           files.chart + "; the song table has " + song.Code + " " +
-                           song.ChartFile);
+    const ManifestRow& song = ManifestRowOf(manifest, row);
 
     ChartLevel level;
-    level.level = std::stoi(song.Level);
-    level.hard = song.IsHard == 1;
+    level.level = std::stoi(song.level);
+    level.hard = song.hard;
     const ChartDescription description = ReadChartDescription(descriptionPath);
     GeneratedChart chart;
     try {
@@ -96,8 +89,7 @@ int Chart(const std::string& midi, const std::string& descriptionPath, const std
         throw ContentError(what.rfind(descriptionPath, 0) == 0 ? what : midi + ": " + what);
     }
 
-    const ChartHeaderText header{song.Title, files.music, files.background, files.object,
-                                 song.Code};
+    const ChartHeaderText header{song.title, song.music, song.background, song.object, song.code};
     CheckHeaderField("title", header.title);
     CheckHeaderField("music file", header.music);
     CheckHeaderField("background", header.back);

@@ -11,7 +11,9 @@ namespace {
 using contentgen::ContentError;
 
 constexpr size_t kMaxManifestBytes = 1024 * 1024;
-constexpr const char* kHeader = "row,code,chart,jacket,music,background,object";
+constexpr const char* kHeader =
+    "row,title,code,chart,hard,jacket,genre,level,bpm,unlocked,music,background,object";
+constexpr size_t kColumns = 13;
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields(1);
@@ -22,6 +24,10 @@ std::vector<std::string> Fields(const std::string& line) {
             fields.back() += c;
     }
     return fields;
+}
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace
@@ -42,24 +48,42 @@ std::vector<ManifestRow> ParseManifest(const std::string& origin, const std::str
             continue;
         }
         if (line.empty()) continue;
+        if (line.find_first_of(";\"\\") != std::string::npos) bad("a field holds a ; \" or \\");
         const std::vector<std::string> f = Fields(line);
-        if (f.size() != 7) bad("a row has 7 fields, this one " + std::to_string(f.size()));
-        ManifestRow r;
-        try {
-            size_t used = 0;
-            r.row = std::stoi(f[0], &used);
-            if (used != f[0].size()) throw std::invalid_argument(f[0]);
-        } catch (const std::exception&) {
+        if (f.size() != kColumns)
+            bad("a row has " + std::to_string(kColumns) + " fields, this one " +
+                std::to_string(f.size()));
+        if (!AllDigits(f[0]) || f[0].size() > 4)
             bad("the row number \"" + f[0] + "\" is not a number");
-        }
-        r.code = f[1];
-        r.chart = f[2];
-        r.jacket = f[3];
-        r.music = f[4];
-        r.background = f[5];
-        r.object = f[6];
-        for (const ManifestRow& other : rows)
-            if (other.row == r.row) bad("row " + f[0] + " is listed twice");
+        const int row = std::stoi(f[0]);
+        if (!rows.empty() && row <= rows.back().row)
+            bad("row " + f[0] + " after row " + std::to_string(rows.back().row) +
+                ": rows go up in file order");
+        auto flag = [&](const std::string& what, const std::string& value) {
+            if (value != "0" && value != "1") bad(what + " is 0 or 1, not \"" + value + "\"");
+            return value == "1";
+        };
+        ManifestRow r;
+        r.row = row;
+        r.title = f[1];
+        r.code = f[2];
+        r.chart = f[3];
+        r.hard = flag("hard", f[4]);
+        r.jacket = f[5];
+        r.genre = f[6];
+        r.level = f[7];
+        r.bpm = f[8];
+        r.unlocked = flag("unlocked", f[9]);
+        r.music = f[10];
+        r.background = f[11];
+        r.object = f[12];
+        if (!AllDigits(r.level)) bad("the level \"" + r.level + "\" is not a number");
+        for (const auto& [what, value] : {std::pair{"title", r.title},
+                                          {"code", r.code},
+                                          {"chart", r.chart},
+                                          {"jacket", r.jacket},
+                                          {"music", r.music}})
+            if (value.empty()) bad(std::string("the ") + what + " is empty");
         rows.push_back(std::move(r));
     }
     if (number == 0) throw ContentError(origin + ": the manifest is empty");

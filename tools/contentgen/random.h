@@ -25,12 +25,4 @@ class Random {
     std::uint64_t state_;
 };
 
-// Stateless hash of integer coordinates to [0, 1), for noise fields that
-// must not depend on the order in which pixels are visited.
-inline double HashUnit(std::uint64_t seed, std::int64_t x, std::int64_t y) {
-    Random r(seed ^ (static_cast<std::uint64_t>(x) * 0x9E3779B185EBCA87ull) ^
-             (static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full));
-    return r.Unit();
-}
-
 }  // namespace korv::contentgen

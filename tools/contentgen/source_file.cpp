@@ -19,13 +19,6 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string FormatNumber(double v) {
     std::ostringstream s;
     s << v;
@@ -116,54 +109,6 @@ int Record::Integer(const std::string& key, int min, int max) const {
 
 int Record::IntegerOr(const std::string& key, int fallback, int min, int max) const {
     return Has(key) ? Integer(key, min, max) : fallback;
-}
-
-Rgb Record::Color(const std::string& key) const {
-    const std::string& v = Require(key).value;
-    if (v.size() != 7 || v[0] != '#') Fail(key + "=" + v + " is not a #rrggbb colour");
-    int c[6];
-    for (int i = 0; i < 6; ++i) {
-        c[i] = HexDigit(v[static_cast<size_t>(i) + 1]);
-        if (c[i] < 0) Fail(key + "=" + v + " is not a #rrggbb colour");
-    }
-    return Rgb{static_cast<float>(c[0] * 16 + c[1]) / 255.0f,
-               static_cast<float>(c[2] * 16 + c[3]) / 255.0f,
-               static_cast<float>(c[4] * 16 + c[5]) / 255.0f};
-}
-
-Gradient Record::GradientOf(const std::string& key) const {
-    std::istringstream words(Require(key).value);
-    std::string word;
-    Gradient g;
-    while (words >> word) {
-        size_t colon = word.find(':');
-        if (colon == std::string::npos) Fail(key + ": '" + word + "' is not at:#rrggbb");
-        Record one(origin_, line_, kind_,
-                   {Field{"at", word.substr(0, colon)}, Field{"color", word.substr(colon + 1)}});
-        GradientStop stop{static_cast<float>(one.Number("at", 0.0, 1.0)), one.Color("color")};
-        if (!g.empty() && stop.at <= g.back().at) Fail(key + ": stops must be in ascending order");
-        g.push_back(stop);
-    }
-    if (g.size() < 2) Fail(key + " needs at least two stops");
-    return g;
-}
-
-Rgb Sample(const Gradient& g, float t) {
-    if (t <= g.front().at) return g.front().color;
-    for (size_t i = 0; i + 1 < g.size(); ++i) {
-        if (t < g[i + 1].at) {
-            float k = (t - g[i].at) / (g[i + 1].at - g[i].at);
-            k = k * k * (3.0f - 2.0f * k);
-            return Rgb{g[i].color.r + (g[i + 1].color.r - g[i].color.r) * k,
-                       g[i].color.g + (g[i + 1].color.g - g[i].color.g) * k,
-                       g[i].color.b + (g[i + 1].color.b - g[i].color.b) * k};
-        }
-    }
-    return g.back().color;
-}
-
-Rgb Record::ColorOr(const std::string& key, Rgb fallback) const {
-    return Has(key) ? Color(key) : fallback;
 }
 
 std::string Record::Choice(const std::string& key, const std::vector<std::string>& allowed) const {

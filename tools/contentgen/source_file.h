@@ -15,19 +15,6 @@ class ContentError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Rgb {
-    float r = 0.0f, g = 0.0f, b = 0.0f;  // 0..1, sRGB-encoded
-};
-
-struct GradientStop {
-    float at = 0.0f;  // 0..1
-    Rgb color;
-};
-using Gradient = std::vector<GradientStop>;
-
-// Eased between stops so that no visible kink marks a stop.
-Rgb Sample(const Gradient& g, float t);
-
 struct Field {
     std::string key;
     std::string value;
@@ -50,10 +37,6 @@ class Record {
     double NumberOr(const std::string& key, double fallback, double min, double max) const;
     int Integer(const std::string& key, int min, int max) const;
     int IntegerOr(const std::string& key, int fallback, int min, int max) const;
-    Rgb Color(const std::string& key) const;
-    Rgb ColorOr(const std::string& key, Rgb fallback) const;
-    // "at:#rrggbb at:#rrggbb ...", at least two stops, ascending in 0..1.
-    Gradient GradientOf(const std::string& key) const;
     std::string Choice(const std::string& key, const std::vector<std::string>& allowed) const;
     std::string ChoiceOr(const std::string& key, const std::string& fallback,
                          const std::vector<std::string>& allowed) const;

@@ -4,6 +4,7 @@
 // plain lines with the game's line keys, so that any save, a damaged one
 // included, can be read and written by hand.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -50,11 +51,31 @@ int Decode(const std::string& path) {
     for (size_t i = 0; i < shown; ++i)
         out += DecodeLine(lines[i], SaveLineKey(static_cast<int>(i))) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
-    if (lines.size() > shown)
+    // Where the game's reader stops: the lines shown do not tell.
+    SongData scratch;
+    const SaveReading reading = ReadSaveText(bytes, scratch);
+    const char* file = path.c_str();
+    const bool damaged = reading.stoppedByError && reading.errorLine <= kMaxSaveLines;
+    if (lines.empty())
         std::fprintf(stderr,
-                     "korvanthe-save: %s: %zu more lines not shown; the game stops reading at "
-                     "line %d\n",
-                     path.c_str(), lines.size() - shown, kMaxSaveLines + 1);
+                     "korvanthe-save: %s: the file is empty; the game reads nothing from it\n",
+                     file);
+    else if (damaged && static_cast<size_t>(reading.errorLine) > lines.size())
+        std::fprintf(stderr,
+                     "korvanthe-save: %s: the file ends after line %zu, inside the ranking; the "
+                     "game reads what stands before\n",
+                     file, lines.size());
+    else if (damaged)
+        std::fprintf(stderr,
+                     "korvanthe-save: %s: the game stops reading at line %d, which it cannot "
+                     "read; the lines after it are not read\n",
+                     file, reading.errorLine);
+    if (lines.size() > shown) {
+        const std::string stop =
+            damaged ? "" : "; the game stops reading at line " + std::to_string(kMaxSaveLines + 1);
+        std::fprintf(stderr, "korvanthe-save: %s: %zu more lines not shown%s\n", file,
+                     lines.size() - shown, stop.c_str());
+    }
     return std::fflush(stdout) == 0 ? kExitOk : Problem("cannot write the plain lines");
 }
 
@@ -121,5 +142,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace korv
 
 int main(int argc, char** argv) {
+    // A write past a file-size limit (a quota, as a full disk) then fails as a
+    // write, with EFBIG, and is reported, instead of ending the process
+    // halfway through with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     return korv::Run(std::vector<std::string>(argv + 1, argv + argc));
 }

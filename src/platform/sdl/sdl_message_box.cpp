@@ -54,7 +54,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
     // can be shown.
     std::fprintf(stderr, "korvanthe: %s: %s\n", caption.c_str(), WithLineBreaks(text).c_str());
     std::fflush(stderr);
-    if (!window_) return;
+    if (!window_ || displayLost_) return;
 
     // What came before the box belongs to the game: a key pressed before it
     // opened must not close it.
@@ -91,6 +91,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
     const Uint32 boxId = SDL_GetWindowID(box);
     bool okHeld = false, closeHeld = false, done = false;
     while (!done) {
+        TakeHangUp();
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, kBoxSliceMs)) continue;
         switch (e.type) {

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -39,6 +40,31 @@ int KeyCodeOf(SDL_Keycode sym) {
     if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
     if (sym == SDLK_ESCAPE) return kKeyEscape;
     return -1;
+}
+
+// The status of a game that lost its display, as Xlib's own ending gives.
+constexpr int kExitDisplayLost = 1;
+
+// The platform whose window's X connection Xlib reports lost.
+SdlPlatform* displayOwner = nullptr;
+
+volatile sig_atomic_t hangUpPending = 0;
+
+void OnHangUp(int) {
+    hangUpPending = 1;
+}
+
+// SDL turns SIGTERM and SIGINT into a quit event; a hang-up (the terminal
+// that started the game closed, the session ending) would otherwise end the
+// game unsaved. A hang-up already ignored (nohup) stays ignored.
+void CatchHangUp() {
+    struct sigaction before;
+    if (sigaction(SIGHUP, nullptr, &before) != 0 || before.sa_handler != SIG_DFL) return;
+    struct sigaction catching = {};
+    catching.sa_handler = OnHangUp;
+    sigemptyset(&catching.sa_mask);
+    catching.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &catching, nullptr);
 }
 
 // The video drivers whose windows a player sees. SDL's others (dummy,
@@ -81,6 +107,44 @@ SdlPlatform::~SdlPlatform() {
     Sound().Close();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
+    if (displayOwner == this) displayOwner = nullptr;
+}
+
+int SdlPlatform::OnDisplayLost(Display*) {
+    if (displayOwner) displayOwner->EndWithoutDisplay();
+    _exit(kExitDisplayLost);
+}
+
+void SdlPlatform::OnDisplayLostExit(Display*, void* platform) {
+    static_cast<SdlPlatform*>(platform)->EndWithoutDisplay();
+}
+
+void SdlPlatform::EndWithoutDisplay() {
+    // Lost again while ending: whatever could be written has been.
+    static bool ending = false;
+    if (ending) _exit(kExitDisplayLost);
+    ending = true;
+    displayLost_ = true;
+    // Nothing renders sound while the records are written, and nothing
+    // is torn down under the sound thread afterwards: _exit runs no
+    // destructors.
+    Sound().Close();
+    const bool loaded = HasForcedEndHandler();
+    const bool saved = RunForcedEndHandler();
+    std::fprintf(stderr, "korvanthe: the connection to the display was lost; %s\n",
+                 saved    ? "the records are saved"
+                 : loaded ? "the records could not be saved"
+                          : "nothing was loaded yet");
+    std::fflush(stderr);
+    _exit(kExitDisplayLost);
+}
+
+void SdlPlatform::TakeHangUp() {
+    if (!hangUpPending) return;
+    hangUpPending = 0;
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
 }
 
 // The game's own millisecond clock, so that a wait can sleep until the very
@@ -103,6 +167,7 @@ void SdlPlatform::ShowWindow(int w, int h) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
     }
+    CatchHangUp();
     // Without a display SDL falls back to a driver that draws into memory: the
     // game would run unseen, holding the lock that keeps the next start out.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -147,6 +212,13 @@ void SdlPlatform::ShowWindow(int w, int h) {
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         x11Display_ = info.info.x11.display;
         x11Fd_ = ConnectionNumber(info.info.x11.display);
+        // Set after SDL has made its window, so that no handler of SDL's
+        // stands in front; the exit handler belongs to this one connection
+        // and still ends the game this way should another library set the
+        // process-wide handler again.
+        displayOwner = this;
+        XSetIOErrorHandler(OnDisplayLost);
+        XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLostExit, this);
     }
     SetWindowIcon();
     Sound().Open(SoundFontLoading::Early);
@@ -377,7 +449,7 @@ void SdlPlatform::PollInput(int maxBlockMs) {
         // something to say, so an idle screen costs next to no CPU.
         bool pump = maxBlockMs <= 0;
         if (!pump) {
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+            if (hangUpPending || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
                 XEventsQueued(static_cast<Display*>(x11Display_), QueuedAlready) > 0) {
                 pump = true;
             } else {
@@ -392,6 +464,7 @@ void SdlPlatform::PollInput(int maxBlockMs) {
             SDL_PumpEvents();
             lastPumpMs_ = now;
         }
+        TakeHangUp();
         TakeQueuedEvents();
         return;
     }
@@ -404,6 +477,7 @@ void SdlPlatform::PollInput(int maxBlockMs) {
         }
         SDL_PumpEvents();
     }
+    TakeHangUp();
     TakeQueuedEvents();
 }
 

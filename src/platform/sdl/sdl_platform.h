@@ -12,6 +12,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct _XDisplay;  // Xlib's Display
 
 namespace korv {
 
@@ -53,6 +54,18 @@ class SdlPlatform : public Platform {
     int PictureScale() const;
 
   private:
+    // The X server is gone (a logout, a crashed compositor): Xlib's own
+    // handler would exit() with the sound still rendering and static
+    // destructors running under it. This stops the sound, lets the game write
+    // what lasts without a display, says so in one line and ends with status
+    // 1 at once. Never returns.
+    [[noreturn]] void EndWithoutDisplay();
+    static int OnDisplayLost(::_XDisplay* display);
+    static void OnDisplayLostExit(::_XDisplay* display, void* platform);
+    // A hang-up signal that came since the last look becomes a quit event,
+    // as SDL makes of a termination or an interrupt.
+    void TakeHangUp();
+
     int64_t Ticks64() const;
     void TakeEvent(const SDL_Event& e);
     // Takes every event already queued, without asking the system for more.
@@ -77,6 +90,7 @@ class SdlPlatform : public Platform {
     // The whole window must be drawn again: it was exposed, resized, or
     // has never been drawn.
     bool exposed_ = true;
+    bool displayLost_ = false;  // message boxes then go to standard error alone
     uint64_t presentedVersion_ = 0;
     void* x11Display_ = nullptr;  // the window's X connection, when SDL runs on X11
     int x11Fd_ = -1;

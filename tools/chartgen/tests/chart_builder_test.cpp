@@ -1,6 +1,7 @@
 // The chart generator: notes on the chosen voices' note-ons, thinning by
-// musical weight, lanes that follow the pitch, the level rules, the plain
-// chart as the game reads it, and the descriptions it refuses.
+// musical weight, lanes that follow the pitch, the level rules, when the
+// first note comes, the tail after the music, the plain chart as the game
+// reads it, and the descriptions it refuses.
 #include "chartgen/chart_builder.h"
 
 #include <gtest/gtest.h>
@@ -169,19 +170,92 @@ TEST(ChartBuilder, GridAndTremoloTakeOnlyTheNotesMeant) {
     for (const ChartNote& n : eighths.notes) EXPECT_EQ(n.step % 2, 0) << "step " << n.step;
 }
 
-TEST(ChartBuilder, LevelOneStartsAfterTwoQuietBarsAndNeverRunsFast) {
+TEST(ChartBuilder, TheFirstNoteComesWithinFourSecondsAndOnLevelOneNotBeforeTwo) {
+    // Quarter notes from bar 2 to bar 12; at 120 BPM a bar lasts 2 s, at 160
+    // BPM 1.5 s.
+    auto quarters = [](int bpm) {
+        Tune tune(bpm);
+        for (int s = 16; s < 16 * 12; s += 4) tune.Note(1, s, 60 + (s / 4) % 7, 4);
+        return tune;
+    };
+    const struct {
+        int bpm;
+        int firstBar;
+        int level;
+        const char* says;  // nullptr: taken, the first note at the bar's start
+    } cases[] = {
+        {120, 2, 1, nullptr},  // 2.0 s
+        {120, 3, 1, nullptr},  // 4.0 s: just in time
+        {120, 3, 2, nullptr},
+        {120, 4, 1,
+         "the first note comes 6.00 s after the start; a chart's first note comes "
+         "within 4.00 s: take notes from bar 3 (at 4.00 s) or sooner"},
+        {120, 4, 2, "take notes from bar 3"},
+        {160, 2, 1,
+         "the first note comes 1.50 s after the start; on level 1 it comes 2.00 s or "
+         "later, for a beginner to find the keys: start at bar 3"},
+        {160, 2, 3, nullptr},
+        {160, 3, 1, nullptr},  // 3.0 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.bpm << " BPM from bar " << c.firstBar << ", level " << c.level);
+        const DensityRange range = LevelDensity(c.level);
+        const std::string description = "chart density=" + std::to_string(range.min + 0.05) +
+                                        "\nnotes bars=" + std::to_string(c.firstBar) +
+                                        "-12 tracks=1\n";
+        const Tune tune = quarters(c.bpm);
+        if (c.says) {
+            EXPECT_NE(RefusalOf(tune, description, c.level).find(c.says), std::string::npos)
+                << RefusalOf(tune, description, c.level);
+        } else {
+            const GeneratedChart chart = Make(tune, description, c.level);
+            ASSERT_FALSE(chart.notes.empty());
+            EXPECT_EQ(chart.notes.front().step, 16 * (c.firstBar - 1));
+        }
+    }
+}
+
+TEST(ChartBuilder, LevelOneNeverRunsFast) {
     Tune tune(120);
     for (int s = 16; s < 16 * 12; ++s) tune.Note(1, s, 60 + s % 7);
-    const GeneratedChart c = Make(tune, "chart density=1.3\nnotes bars=4-12 tracks=1\n", 1);
-    ASSERT_FALSE(c.notes.empty());
-    EXPECT_GE(c.notes.front().step, 48) << "nothing in bars 2 and 3";
+    const GeneratedChart c = Make(tune, "chart density=1.3\nnotes bars=2-12 tracks=1\n", 1);
     EXPECT_LE(Figures(c).longestSixteenthRun, 2);
-    EXPECT_NE(
-        RefusalOf(tune, "chart density=1.3\nnotes bars=2-12 tracks=1\n", 1).find("start at bar 4"),
-        std::string::npos);
-    EXPECT_NE(RefusalOf(tune, "chart density=1.3 max-run=5\nnotes bars=4-12 tracks=1\n", 1)
+    EXPECT_NE(RefusalOf(tune, "chart density=1.3 max-run=5\nnotes bars=2-12 tracks=1\n", 1)
                   .find("at most 4"),
               std::string::npos);
+}
+
+TEST(ChartBuilder, TheChartRunsOnEmptyAfterTheMusicUntilTheLastChordHasRungOut) {
+    // The last chord is held a bar; the chart goes on with empty steps for
+    // the tail that the synced file rings on (chartgen/lockstep.h), at the
+    // last tempo, and its rows cover them.
+    for (int bpm : {60, 130, 200}) {
+        SCOPED_TRACE(testing::Message() << bpm << " BPM");
+        Tune tune(bpm, 3, 1);
+        tune.Tempo(12 * kTicksPerStep, bpm + 7);
+        for (int s = 12; s < 12 * 8; s += 2) tune.Note(1, s, 60 + (s / 2) % 9, 2);
+        tune.Note(1, 96, 60, 12);  // held through bar 9
+        const MidiFile synced = SyncToStepClock(tune.Build());
+        const GeneratedChart c = GenerateChart(synced,
+                                               ParseChartDescription("t.txt",
+                                                                     "chart density=1.7\nnotes "
+                                                                     "bars=2-9 tracks=1\n"),
+                                               ChartLevel{2, false});
+        ASSERT_EQ(MusicSteps(synced), 108);
+        EXPECT_EQ(c.stepCount, StepsWithTail(c.tempos, 108));
+        const std::vector<int64_t>& starts = c.stepStartsMs;
+        ASSERT_EQ(starts.size(), static_cast<size_t>(c.stepCount) + 1);
+        EXPECT_GE(starts[c.stepCount] - starts[108], kTailMs);
+        EXPECT_LT(starts[c.stepCount - 1] - starts[108], kTailMs);
+        EXPECT_LE(c.notes.back().step, 96) << "nothing to play in the tail";
+
+        const ChartReading r = ReadChartText(PlainChartText(c, {"T", "t.mid", "", "", "T"}));
+        ASSERT_TRUE(r.errors.empty());
+        EXPECT_EQ(r.chart.StepCount, c.stepCount);
+        // The bars go on over the tail, a row of empty steps each.
+        EXPECT_GT(c.barStarts.size(), 9u);
+    }
 }
 
 TEST(ChartBuilder, NothingEverLandsOnStepZero) {

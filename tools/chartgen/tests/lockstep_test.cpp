@@ -1,6 +1,7 @@
 // Putting a tune in lockstep with the step clock: the tempo list read from
 // abc2midi's tempo events, the step lengths across tempo changes, the
-// rewritten tempo map, and the tunes that cannot be played in lockstep.
+// rewritten tempo map, the tail the file runs on after its last note, and the
+// tunes that cannot be played in lockstep.
 #include "chartgen/lockstep.h"
 
 #include <gtest/gtest.h>
@@ -88,18 +89,60 @@ TEST(Lockstep, EveryNoteOnSoundsExactlyWhenItsStepBegins) {
         EXPECT_DOUBLE_EQ(map.Ms(tick), static_cast<double>(starts[tick / kTicksPerStep]))
             << "tick " << tick;
     }
-    // One tempo event wherever the step length changes, 4000 us per ms of step.
+    // One tempo event wherever the step length changes, 4000 us per ms of
+    // step, over the music and its tail.
+    const int total = StepsWithTail(tempos, 80);
+    const std::vector<int32_t> withTail = StepLengthsMs(tempos, total);
     int32_t previous = 0;
     std::vector<std::pair<int64_t, uint32_t>> expected;
-    for (int k = 0; k < 80; ++k) {
-        if (lengths[k] != previous) expected.emplace_back(k * kTicksPerStep, 4000 * lengths[k]);
-        previous = lengths[k];
+    for (int k = 0; k < total; ++k) {
+        if (withTail[k] != previous) expected.emplace_back(k * kTicksPerStep, 4000 * withTail[k]);
+        previous = withTail[k];
     }
     EXPECT_EQ(Tempos(synced), expected);
-    // The file ends with its last note, not with abc2midi's late tempo track.
-    for (const MidiTrack& t : synced.tracks) EXPECT_LE(t.endTick, 80 * kTicksPerStep);
     // The written file reads back the same.
     EXPECT_EQ(TempoListOfSynced(ParseMidi(SerializeMidi(synced))), tempos);
+}
+
+TEST(Lockstep, TheFileRunsOnAfterItsLastNoteExactlyAsLongAsTheChart) {
+    // A player may stop at the end of the file, release or not: every track
+    // ends on the chart's last step, kTailMs or more after the last note-off
+    // by the step clock and by the file's own tempo map, but not a whole step
+    // more. abc2midi's tempo track, which runs on for a minute
+    // after a tempo change, does not make it longer.
+    const struct {
+        int bpm;
+        int changeTo;  // 0: no change
+        int tailSteps;
+    } cases[] = {
+        {60, 0, 6},      // 250 ms steps: exactly 1500 ms
+        {97, 0, 10},     // 154.63 ms on average
+        {130, 0, 14},    // 115 ms here: thirteen come to 1495 ms
+        {200, 0, 20},    // 75 ms: exactly 1500 ms
+        {100, 180, 18},  // the last tempo's steps, 84 ms here (83.33 on average)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " BPM, then " << c.changeTo);
+        Tune tune(c.bpm, 4, 1);
+        if (c.changeTo) tune.Tempo(32 * kTicksPerStep, c.changeTo);
+        tune.Line(1, 16, {60, 64, 67, 72}, 8);
+        tune.Tempo(4000 * kTicksPerStep, 60);  // abc2midi's late tempo track
+        const MidiFile synced = SyncToStepClock(tune.Build());
+        const std::vector<TempoChange> tempos = TempoListOfSynced(synced);
+        ASSERT_EQ(MusicSteps(synced), 48);
+        const int total = StepsWithTail(tempos, 48);
+        EXPECT_EQ(total - 48, c.tailSteps);
+        const std::vector<int64_t> starts = StepStartsMs(tempos, total);
+        EXPECT_GE(starts[total] - starts[48], kTailMs);
+        EXPECT_LT(starts[total - 1] - starts[48], kTailMs);
+        const TempoMap map(synced);
+        for (const MidiTrack& t : synced.tracks) {
+            EXPECT_EQ(t.endTick, total * kTicksPerStep);
+            EXPECT_DOUBLE_EQ(map.Ms(t.endTick), static_cast<double>(starts[total]));
+        }
+        const MidiFile back = ParseMidi(SerializeMidi(synced));
+        for (const MidiTrack& t : back.tracks) EXPECT_EQ(t.endTick, total * kTicksPerStep);
+    }
 }
 
 TEST(Lockstep, OnlyATrackWhoseNoteOnsShareOneSmallOffsetMoves) {
@@ -140,6 +183,12 @@ TEST(Lockstep, TunesThatCannotBePlayedInLockstepAreRefused) {
         ExpectRefused(tune.Build(), "at most 2001");
     }
     {
+        SCOPED_TRACE("2001 steps only with the tail");
+        Tune tune(120);
+        tune.Note(1, 1980, 60, 10);
+        ExpectRefused(tune.Build(), "1990 steps, 2002 with the 1500 ms it rings on");
+    }
+    {
         SCOPED_TRACE("a division without a whole sixteenth");
         Tune tune(120);
         tune.Note(1, 4, 60);
@@ -151,10 +200,12 @@ TEST(Lockstep, TunesThatCannotBePlayedInLockstepAreRefused) {
         SCOPED_TRACE("no notes");
         ExpectRefused(Tune(120).Build(), "no notes");
     }
-    // 2001 steps exactly is a chart's length.
+    // 2001 steps exactly is a chart's length, the tail (twelve steps of 125
+    // ms) included.
     Tune longest(120);
-    longest.Note(1, 1990, 60, 11);
-    EXPECT_EQ(MusicSteps(SyncToStepClock(longest.Build())), 2001);
+    longest.Note(1, 1980, 60, 9);
+    const MidiFile synced = SyncToStepClock(longest.Build());
+    EXPECT_EQ(StepsWithTail(TempoListOfSynced(synced), MusicSteps(synced)), 2001);
 }
 
 TEST(Lockstep, AFileNotMadeBySyncIsNotTakenForASyncedOne) {

@@ -28,9 +28,7 @@ TEST(SourceFile, ParsesItemsWithCommentsColoursAndContinuations) {
     EXPECT_EQ(f.records.size(), 2u) << "two items";
     const Record& glow = f.Only("glow");
     EXPECT_EQ(glow.Number("x", 0, 10), 1.5) << "number value";
-    Rgb c = glow.Color("color");
-    EXPECT_TRUE(c.r == 1.0f && std::abs(c.g - 128.0f / 255.0f) < 1e-6f && c.b == 0.0f)
-        << "colour value";
+    EXPECT_EQ(glow.Text("color"), "#ff8000") << "a colour after '=' is a value, not a comment";
     glow.Finish();
     const Record& text = f.Only("text");
     EXPECT_EQ(text.Text("text"), "two words") << "quoted value keeps its space";
@@ -60,21 +58,9 @@ TEST(SourceFile, RejectsBadSourcesWithLineNumbers) {
     EXPECT_TRUE(Contains(ErrorOf([&] { f.Only("nebula"); }), "needs a 'nebula'")) << "missing item";
     EXPECT_TRUE(Contains(ErrorOf([&] { f.AllowKinds({"glow"}); }), "t.txt:1")) << "unknown kind";
 
-    SourceFile g = ParseSourceText("t.txt", "glow c=#12345 d=12x e=\"0:#000000\"\n");
-    EXPECT_FALSE(ErrorOf([&] { g.Only("glow").Color("c"); }).empty()) << "short colour";
+    SourceFile g = ParseSourceText("t.txt", "glow d=12x\n");
     EXPECT_FALSE(ErrorOf([&] { g.Only("glow").Number("d", 0, 100); }).empty())
         << "trailing junk in number";
-    EXPECT_FALSE(ErrorOf([&] { g.Only("glow").GradientOf("e"); }).empty()) << "one-stop gradient";
-}
-
-TEST(SourceFile, SamplesGradientsAtTheirStops) {
-    SourceFile f = ParseSourceText("t.txt", "sky g=\"0:#000000 0.5:#ff0000 1:#0000ff\"\n");
-    Gradient g = f.Only("sky").GradientOf("g");
-    EXPECT_EQ(Sample(g, 0.0f).r, 0.0f) << "gradient start";
-    EXPECT_TRUE(Sample(g, 0.5f).r == 1.0f && Sample(g, 0.5f).b == 0.0f) << "gradient middle stop";
-    EXPECT_TRUE(Sample(g, 1.0f).b == 1.0f && Sample(g, 1.0f).r == 0.0f) << "gradient end";
-    float quarter = Sample(g, 0.25f).r;
-    EXPECT_TRUE(quarter > 0.4f && quarter < 0.6f) << "gradient halfway between stops";
 }
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, size_t i) {
