@@ -56,6 +56,12 @@ run_game() {
   wid=$(timeout 30 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1) ||
     fail "no game window appeared: $(cat "$work/game.log")"
   # The icon comes from the installed content, like the game's pictures.
+  # (The window is found by its name before it shows, and has its icon by
+  # the time it shows.)
+  for _ in $(seq 50); do
+    xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64):' && break
+    sleep 0.1
+  done
   xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64):' ||
     fail "the installed game's window has no icon: $(cat "$work/game.log")"
   "$closer" "$wid"

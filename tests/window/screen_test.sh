@@ -125,7 +125,11 @@ ends_with 0 "a close request"
 start_game "$work"
 wid=$(game_window) || fail "no game window appeared on 1920x1080"
 sized "$wid" 640x640 "on 1920x1080 with no scale named"
-xprop -id "$wid" _NET_WM_ICON >"$artifacts/screen-icon.txt"
+for _ in $(seq 50); do  # the window is found by its name before it shows
+  xprop -id "$wid" _NET_WM_ICON >"$artifacts/screen-icon.txt"
+  grep -q 'Icon (128 x 128):' "$artifacts/screen-icon.txt" && break
+  sleep 0.1
+done
 for size in 16 24 32 48 64 128; do
   grep -q "Icon ($size x $size):" "$artifacts/screen-icon.txt" ||
     fail "the window's icon has no $size x $size picture: $(head -c 300 "$artifacts/screen-icon.txt")"

@@ -199,10 +199,11 @@ void SdlPlatform::ShowWindow(int w, int h) {
             h, SDL_GetDisplayUsableBounds(kDisplay, &usable) == 0 ? usable.h : 0);
     }
     // SDL sizes the drawing area itself, so the frame of any window manager
-    // leaves exactly w by h pixels to draw in.
+    // leaves exactly w by h pixels to draw in. Hidden until it has its icon,
+    // so that the task bar shows the game's from the start.
     window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay),
                                SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay), w * scale_, h * scale_,
-                               SDL_WINDOW_SHOWN);
+                               SDL_WINDOW_HIDDEN);
     if (!window_) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
@@ -221,6 +222,7 @@ void SdlPlatform::ShowWindow(int w, int h) {
         XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLostExit, this);
     }
     SetWindowIcon();
+    SDL_ShowWindow(window_);
     Sound().Open(SoundFontLoading::Early);
     Present();
 }
