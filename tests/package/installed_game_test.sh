@@ -58,11 +58,14 @@ run_game() {
   # The icon comes from the installed content, like the game's pictures.
   # (The window is found by its name before it shows, and has its icon by
   # the time it shows.)
+  # Read whole before it is searched: grep -q would stop reading early,
+  # and xprop's broken pipe fail the pipeline.
   for _ in $(seq 50); do
-    xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64):' && break
+    xprop -id "$wid" _NET_WM_ICON >"$work/icon.txt" || true
+    grep -q 'Icon (64 x 64):' "$work/icon.txt" && break
     sleep 0.1
   done
-  xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (64 x 64):' ||
+  grep -q 'Icon (64 x 64):' "$work/icon.txt" ||
     fail "the installed game's window has no icon: $(cat "$work/game.log")"
   "$closer" "$wid"
   timeout 20 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after a close request"
