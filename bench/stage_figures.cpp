@@ -3,13 +3,14 @@
 // showing a frame takes, and the delay from a key event to its judgement.
 // Run it through run_stage_figures.sh, which gives it an X server of its own.
 //
-//   korv_stage_figures [--normal-priority | --realtime] [--scale N] [CHART]
+//   korv_stage_figures [--normal-priority | --realtime] [--scale N] [--fullscreen] [CHART]
 //
 // --normal-priority keeps the stage at the priority it started with, as the
 // game ran before its steps asked to be time-critical. --realtime puts the
 // stage's thread alone under SCHED_RR instead, as a desktop's realtime
 // service would on request (it needs the right to it here). --scale shows
-// the window enlarged, as the game's option does.
+// the window enlarged, as the game's option does; --fullscreen plays on the
+// desktop's fullscreen, as F11 does (it needs a window manager).
 #include <SDL.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -30,6 +31,7 @@
 #include "game/game.h"
 #include "measure.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window_scale.h"
 
 // Last: Xlib defines macros such as None that clash with the game's names.
 #include <X11/Xlib.h>
@@ -45,8 +47,22 @@ constexpr auto MonoMs = korv::bench::MonotonicMs;
 class MeasuredPlatform : public korv::SdlPlatform {
   public:
     enum class Priority { Normal, TimeCritical, Realtime };
-    MeasuredPlatform(Priority priority, int scale)
-        : korv::SdlPlatform(scale), priority_(priority) {}
+    MeasuredPlatform(Priority priority, int scale, bool fullscreen)
+        : korv::SdlPlatform(scale), priority_(priority), fullscreen_(fullscreen) {}
+
+    // The stage starts on the screen it is measured on: the window manager
+    // takes a moment to give a window the whole screen.
+    void ShowWindow(int w, int h) override {
+        korv::SdlPlatform::ShowWindow(w, h);
+        if (!fullscreen_) return;
+        SetFullscreen(true);
+        SDL_Rect screen{};
+        SDL_GetDisplayBounds(0, &screen);
+        const int wanted = korv::FittingScale(w, h, screen.w, screen.h);
+        for (int i = 0; i < 200 && PictureScale() != wanted; ++i) PumpEvents(10);
+        if (PictureScale() != wanted)
+            std::fprintf(stderr, "korv_stage_figures: the window did not go fullscreen\n");
+    }
 
     void SetTimeCritical(bool on) override {
         if (priority_ == Priority::TimeCritical) korv::SdlPlatform::SetTimeCritical(on);
@@ -120,6 +136,8 @@ class MeasuredPlatform : public korv::SdlPlatform {
         if (typist_.joinable()) typist_.join();
         std::printf("stage: %zu steps at 200 BPM (75 ms each); its thread %s, nice %d\n",
                     lateness_.size(), policy_ == SCHED_OTHER ? "SCHED_OTHER" : "realtime", nice_);
+        std::printf("shown %s, the picture enlarged %d times\n",
+                    Fullscreen() ? "fullscreen" : "in a window", PictureScale());
         std::printf("CPU use during play: %.2f %% of one core\n", cpuPercent_);
         auto figures = [](const char* what, const std::vector<double>& v) {
             std::printf("%s: median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, Percentile(v, 0.5),
@@ -158,6 +176,7 @@ class MeasuredPlatform : public korv::SdlPlatform {
     }
 
     const Priority priority_;
+    const bool fullscreen_;
     int policy_ = -1, nice_ = 0;
     double epoch_ = 0, cpuStart_ = 0, wallStart_ = 0, cpuPercent_ = 0;
     std::vector<double> lateness_, seen_, showing_, delays_;
@@ -176,10 +195,13 @@ int main(int argc, char** argv) {
     auto priority = MeasuredPlatform::Priority::TimeCritical;
     std::string chart = "stage.txt";
     int scale = 1;
+    bool fullscreen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--scale" && i + 1 < argc)
             scale = std::atoi(argv[++i]);
+        else if (arg == "--fullscreen")
+            fullscreen = true;
         else if (arg == "--normal-priority")
             priority = MeasuredPlatform::Priority::Normal;
         else if (arg == "--realtime")
@@ -187,7 +209,7 @@ int main(int argc, char** argv) {
         else
             chart = arg;
     }
-    MeasuredPlatform platform(priority, scale);
+    MeasuredPlatform platform(priority, scale, fullscreen);
     korv::ProgramOptions options;
     options.stage = korv::SingleStage{chart, 14, true};
     options.prepare = [&platform](korv::Game& g) {

@@ -62,10 +62,10 @@ endfunction()
 # made from. A full path as FILE declares a file on the way that the game
 # does not read (a WAV rendered from MIDI before it is encoded as MP3); put it
 # under CMAKE_CURRENT_BINARY_DIR. TOOL is a target of this build (korvanthe-contentgen,
-# korvanthe-chart) or a program found on the PATH (abc2midi, fluidsynth,
-# lame). In ARGS, @OUTPUT@ stands for the output's full path. DEPENDS names
-# the sources, relative to the current source folder, or any full path (such
-# as another output). The file is written straight into the bin folder,
+# korvanthe-chart), a program found on the PATH (abc2midi, fluidsynth,
+# lame), or a program's full path (${CMAKE_COMMAND}). In ARGS, @OUTPUT@
+# stands for the output's full path. DEPENDS names the sources, relative to
+# the current source folder, or any full path (such as another output). The file is written straight into the bin folder,
 # beside the programs; korv_content_layout() makes the target that builds
 # every declared file, so call it once, after the last korv_content.
 function(korv_content)
@@ -77,6 +77,9 @@ function(korv_content)
   if(TARGET ${C_TOOL})
     set(command $<TARGET_FILE:${C_TOOL}>)
     set(tool_depends ${C_TOOL})
+  elseif(IS_ABSOLUTE "${C_TOOL}")
+    set(command ${C_TOOL})
+    set(tool_depends)
   else()
     find_program(KORVANTHE_TOOL_${C_TOOL} ${C_TOOL} REQUIRED)
     set(command ${KORVANTHE_TOOL_${C_TOOL}})

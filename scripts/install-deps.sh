@@ -11,7 +11,7 @@ packages=(
   fonts-cherrybomb fonts-quattrocento fonts-klaudia-berenika
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick libx11-dev libxtst-dev
+  xvfb xdotool imagemagick libx11-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
   abcmidi fluidsynth lame sox librsvg2-bin fontconfig
   dpkg-dev file man-db desktop-file-utils appstream lintian
 )

@@ -8,9 +8,9 @@ namespace {
 
 constexpr const char* kScaleRange = "a whole number from 1 to 4";
 
-bool ParseScale(const std::string& text, int& scale) {
+bool ParseScale(const std::string& text, std::optional<int>& scale) {
     const std::optional<int> value = ParseWindowScale(text);
-    if (value) scale = *value;
+    if (value) scale = value;
     return value.has_value();
 }
 
@@ -54,7 +54,7 @@ GameOptions ParseGameOptions(const std::vector<std::string>& args, const char* s
     }
     if (!scaleGiven && scaleVariable && *scaleVariable && !ParseScale(scaleVariable, o.scale))
         o.message = "KORVANTHE_SCALE=" + std::string(scaleVariable) + " is not " + kScaleRange +
-                    "; the window keeps scale 1";
+                    "; the window takes its scale from the screen";
     return o;
 }
 
@@ -64,10 +64,13 @@ std::string GameHelpText() {
            "\n"
            "Lumo Korvanthe Q.D.R., a keyboard rhythm game. Notes rise on five lanes:\n"
            "hit Z X C V B as each one reaches its marker. On the menus X and C move,\n"
-           "V decides and Z goes back.\n"
+           "V decides and Z goes back. F11 or Alt+Enter switches to fullscreen and\n"
+           "back.\n"
            "\n"
            "  --scale N   show the 320x320 picture enlarged N times (1 to 4); the\n"
-           "              default is KORVANTHE_SCALE when set, else 1\n"
+           "              default is KORVANTHE_SCALE when set, else the largest\n"
+           "              scale whose window takes at most two thirds of the\n"
+           "              screen's height (2 on a 1080-line screen)\n"
            "  --help      print this text and exit\n"
            "  --version   print the version and exit\n"
            "\n"

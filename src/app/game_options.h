@@ -1,6 +1,7 @@
 // The command line of korvanthe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@ namespace korv {
 struct GameOptions {
     enum class Action { Play, ShowHelp, ShowVersion, Refuse };
     Action action = Action::Play;
-    // How many times the 320 by 320 picture is enlarged in the window.
-    int scale = kMinWindowScale;
+    // How many times the 320 by 320 picture is enlarged in the window;
+    // nothing when neither the option nor the variable names a scale, and
+    // the window then takes one that suits the display it opens on.
+    std::optional<int> scale;
     // Refuse: what is wrong with the command line. Play: a warning about a
     // KORVANTHE_SCALE that was ignored, or "".
     std::string message;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,35 +17,42 @@ TEST(GameOptions, ReadsTheCommandLineAndTheScaleVariable) {
         std::vector<std::string> args;
         const char* variable;  // KORVANTHE_SCALE, nullptr when unset
         Action action;
-        int scale;
-        std::string message;  // a part of it; "" when there is none
+        std::optional<int> scale;  // nothing: the display decides
+        std::string message;       // a part of it; "" when there is none
     } cases[] = {
-        {{}, nullptr, Action::Play, 1, ""},
+        {{}, nullptr, Action::Play, std::nullopt, ""},
+        // --scale 1 is kept as asked, not taken for "no scale named".
+        {{"--scale", "1"}, nullptr, Action::Play, 1, ""},
         {{"--scale", "3"}, nullptr, Action::Play, 3, ""},
         {{"--scale=4"}, nullptr, Action::Play, 4, ""},
         {{"--scale", "1"}, "4", Action::Play, 1, ""},
         {{"--scale", "2", "--scale", "3"}, nullptr, Action::Play, 3, ""},
         {{}, "2", Action::Play, 2, ""},
-        {{}, "", Action::Play, 1, ""},
+        {{}, "", Action::Play, std::nullopt, ""},
         // A bad variable does not keep the game from the desktop menu.
-        {{}, "5", Action::Play, 1, "KORVANTHE_SCALE=5 is not a whole number from 1 to 4"},
-        {{}, "2x", Action::Play, 1, "KORVANTHE_SCALE=2x"},
+        {{},
+         "5",
+         Action::Play,
+         std::nullopt,
+         "KORVANTHE_SCALE=5 is not a whole number from 1 to 4"},
+        {{}, "2x", Action::Play, std::nullopt, "KORVANTHE_SCALE=2x"},
+        {{}, "0", Action::Play, std::nullopt, "the window takes its scale from the screen"},
         {{"--scale", "2"}, "junk", Action::Play, 2, ""},
-        {{"--help"}, nullptr, Action::ShowHelp, 1, ""},
-        {{"-h"}, nullptr, Action::ShowHelp, 1, ""},
+        {{"--help"}, nullptr, Action::ShowHelp, std::nullopt, ""},
+        {{"-h"}, nullptr, Action::ShowHelp, std::nullopt, ""},
         {{"--scale", "2", "--version"}, nullptr, Action::ShowVersion, 2, ""},
-        {{"--version", "--bogus"}, nullptr, Action::ShowVersion, 1, ""},
-        {{"--bogus"}, nullptr, Action::Refuse, 1, "unknown option --bogus"},
-        {{"-x"}, nullptr, Action::Refuse, 1, "unknown option -x"},
-        {{"--bogus", "--help"}, nullptr, Action::Refuse, 1, "unknown option --bogus"},
-        {{"chart.sdx"}, nullptr, Action::Refuse, 1, "unexpected argument chart.sdx"},
-        {{"--scale"}, nullptr, Action::Refuse, 1, "--scale needs a value"},
-        {{"--scale", "0"}, nullptr, Action::Refuse, 1, "bad --scale 0"},
-        {{"--scale", "5"}, nullptr, Action::Refuse, 1, "bad --scale 5"},
-        {{"--scale", "-1"}, nullptr, Action::Refuse, 1, "bad --scale -1"},
-        {{"--scale", "2.5"}, nullptr, Action::Refuse, 1, "bad --scale 2.5"},
-        {{"--scale="}, nullptr, Action::Refuse, 1, "bad --scale "},
-        {{"--scale", " 2"}, nullptr, Action::Refuse, 1, "bad --scale  2"},
+        {{"--version", "--bogus"}, nullptr, Action::ShowVersion, std::nullopt, ""},
+        {{"--bogus"}, nullptr, Action::Refuse, std::nullopt, "unknown option --bogus"},
+        {{"-x"}, nullptr, Action::Refuse, std::nullopt, "unknown option -x"},
+        {{"--bogus", "--help"}, nullptr, Action::Refuse, std::nullopt, "unknown option --bogus"},
+        {{"chart.sdx"}, nullptr, Action::Refuse, std::nullopt, "unexpected argument chart.sdx"},
+        {{"--scale"}, nullptr, Action::Refuse, std::nullopt, "--scale needs a value"},
+        {{"--scale", "0"}, nullptr, Action::Refuse, std::nullopt, "bad --scale 0"},
+        {{"--scale", "5"}, nullptr, Action::Refuse, std::nullopt, "bad --scale 5"},
+        {{"--scale", "-1"}, nullptr, Action::Refuse, std::nullopt, "bad --scale -1"},
+        {{"--scale", "2.5"}, nullptr, Action::Refuse, std::nullopt, "bad --scale 2.5"},
+        {{"--scale="}, nullptr, Action::Refuse, std::nullopt, "bad --scale "},
+        {{"--scale", " 2"}, nullptr, Action::Refuse, std::nullopt, "bad --scale  2"},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -2,8 +2,9 @@
 # The game as a player gets it from the package: unpacked into a scratch root
 # that the player cannot write, started by an ordinary user (nobody, when the
 # test runs as root) in a real X window on an Xvfb of its own, ended by a
-# close request. Its records must go to the player's XDG data folder, never
-# into the installed tree, and the next run must read them back.
+# close request. Its window carries the game's icon, read from the installed
+# content. Its records must go to the player's XDG data folder, never into
+# the installed tree, and the next run must read them back.
 #
 # usage: installed_game_test.sh BUILD_DIR VERSION CLOSER
 set -euo pipefail
@@ -54,6 +55,18 @@ run_game() {
   local wid
   wid=$(timeout 30 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1) ||
     fail "no game window appeared: $(cat "$work/game.log")"
+  # The icon comes from the installed content, like the game's pictures.
+  # (The window is found by its name before it shows, and has its icon by
+  # the time it shows.)
+  # Read whole before it is searched: grep -q would stop reading early,
+  # and xprop's broken pipe fail the pipeline.
+  for _ in $(seq 50); do
+    xprop -id "$wid" _NET_WM_ICON >"$work/icon.txt" || true
+    grep -q 'Icon (64 x 64):' "$work/icon.txt" && break
+    sleep 0.1
+  done
+  grep -q 'Icon (64 x 64):' "$work/icon.txt" ||
+    fail "the installed game's window has no icon: $(cat "$work/game.log")"
   "$closer" "$wid"
   timeout 20 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after a close request"
   local rc=0

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -164,16 +165,22 @@ bool Alive(pid_t pid) {
 }
 
 // The child's own children go with it: a sleep the shell started, holding
-// the same pipes, would otherwise outlive the kill.
+// the same pipes, would otherwise outlive the kill. The time allowed is long
+// enough for a busy machine to let the shell print its sleep's number first.
 TEST(RunChild, AChildPastItsTimeIsKilledWithWhatItStarted) {
     ChildOptions o;
-    o.timeout = std::chrono::milliseconds(200);
+    o.timeout = std::chrono::seconds(2);
     const ChildRun run = RunChild({kShell, "-c", "sleep 600 & echo $!; wait; echo never"}, o);
     EXPECT_TRUE(run.timedOut);
     EXPECT_EQ(run.signal, SIGKILL);
     EXPECT_EQ(run.exitCode, -1);
     ASSERT_EQ(run.out.find("never"), std::string::npos) << run.out;
+    ASSERT_FALSE(run.out.empty()) << "the shell printed its sleep's number";
     const pid_t sleeper = std::stoi(run.out);
+    // A signal is delivered, not obeyed on the spot: give the sleep a moment
+    // to go, far less than the 600 s it would stay.
+    for (int i = 0; i < 100 && Alive(sleeper); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(Alive(sleeper)) << "the shell's sleep outlived the kill";
 }
 

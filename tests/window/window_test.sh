@@ -43,10 +43,11 @@ done
 rc=0
 env -u DISPLAY KORVANTHE_SCALE=9 "$work/korvanthe" 2>"$work/scale.log" || rc=$?
 [[ $rc == 1 ]] || fail "a bad KORVANTHE_SCALE ended the game with code $rc"
-grep -q '^korvanthe: KORVANTHE_SCALE=9 is not a whole number from 1 to 4; the window keeps scale 1$' "$work/scale.log" ||
+grep -q '^korvanthe: KORVANTHE_SCALE=9 is not a whole number from 1 to 4; the window takes its scale from the screen$' "$work/scale.log" ||
   fail "a bad KORVANTHE_SCALE said: $(cat "$work/scale.log")"
 
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/game_window.sh"
 start_xvfb "$work" 1024x1024 || fail "no X server"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
@@ -62,7 +63,9 @@ for driver in "" offscreen dummy; do
     fail "without a display (driver '${driver}') no message: $(cat "$work/no-display.log")"
 done
 
-"$work/korvanthe" 2>"$work/game.log" &
+# The pictures are compared at scale 1: with no scale named, the window
+# would take one from the screen (tests/window/screen_test.sh).
+"$work/korvanthe" --scale 1 2>"$work/game.log" &
 game_pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1) ||
   fail "no game window appeared"
@@ -104,9 +107,6 @@ wait "$game_pid" || rc=$?
 game_pid=
 [[ $rc == 0 ]] || fail "the game ended with code $rc after a close request: $(cat "$work/game.log")"
 
-game_window() {  # prints the game's window once it shows
-  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1
-}
 closes_with_0() {  # WINDOW: a close request ends the game with code 0
   local rc=0
   "$closer" "$1"
@@ -144,22 +144,13 @@ broken=$work/broken
 mkdir -p "$broken"
 cp -r "$bin/korvanthe" "$bin/data" "$bin/wav" "$broken/"
 echo "not a picture" >"$broken/data/bg08.jpg"
+game_log=$work/box.log
 start_broken() {  # [ARGUMENT...]
-  "$broken/korvanthe" "$@" 2>"$work/box.log" &
+  "$broken/korvanthe" "$@" 2>"$game_log" &
   game_pid=$!
 }
-box_window() {  # prints the message box's window once it shows
-  timeout 20 xdotool search --sync --name '^Lumo Korvanthe Q\.D\.R\.$' | head -n1
-}
-ends_with() {  # CODE HOW: the game ends soon, with CODE
-  local rc=0
-  timeout 10 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after $2"
-  wait "$game_pid" || rc=$?
-  game_pid=
-  [[ $rc == "$1" ]] || fail "the game ended with code $rc after $2, not $1: $(cat "$work/box.log")"
-}
 
-start_broken
+start_broken --scale 1
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 sleep 0.5
 import -window "$box" "$artifacts/window-message-box.png"
@@ -172,7 +163,7 @@ grep -q "ピクチャが不正です。 ($broken/data/bg08.jpg" "$work/box.log" 
 xdotool key Return
 ends_with 1 "Enter on its message box"
 
-start_broken
+start_broken --scale 1
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 kill -TERM "$game_pid"
 ends_with 1 "a quit signal while its message box was open"
@@ -190,7 +181,7 @@ eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 48)) click 1
 ends_with 1 "a click on OK of its message box at scale 2"
 
-start_broken
+start_broken --scale 1
 box=$(box_window) || fail "no message box appeared: $(cat "$work/box.log")"
 "$closer" "$(xdotool search --name '^Lumo Korvanthe Q\.D\.R\. Ver1\.00$' | head -n1)"
 ends_with 1 "a close request while its message box was open"
@@ -213,8 +204,6 @@ screens=(
   12700:title-free-again 13000:title-ranking 14000:ranking 15900:title-record 16900:record
   18200:title-exit
 )
-shots=()
-for s in "${screens[@]}"; do shots+=(--shot "${s%%:*}:$sim/${s#*:}.png"); done
 cat >"$work/flow.script" <<'KEYS'
 3500 tap c
 4000 tap v
@@ -233,10 +222,7 @@ cat >"$work/flow.script" <<'KEYS'
 18000 tap x
 18300 tap v
 KEYS
-rc=0
-"$bin/korvanthe-sim" --app-dir "$sim" --script "$work/flow.script" "${shots[@]}" \
-  >"$work/sim.log" 2>&1 || rc=$?
-[[ $rc == 0 ]] || fail "the runner ended with code $rc: $(tail -n 20 "$work/sim.log")"
+run_runner "$bin" "$sim" "$work/flow.script" "$work/sim.log" "${screens[@]}"
 grep -q "^8620 caption Scabo" "$work/sim.log" || fail "the runner did not start Scabo at 8620 ms"
 
 shows() {  # NAME: waits until the window shows the runner's picture NAME
@@ -261,7 +247,7 @@ captioned() {  # TEXT: waits until the window's caption starts with TEXT
   fail "the caption never began with '$1': $(xdotool getwindowname "$wid")"
 }
 
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$run/korvanthe" 2>"$work/run.log" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$run/korvanthe" --scale 1 2>"$work/run.log" &
 game_pid=$!
 wid=$(game_window) || fail "no game window appeared for the run through the game"
 xdotool windowfocus --sync "$wid"

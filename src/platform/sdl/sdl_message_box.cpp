@@ -39,8 +39,11 @@ SDL_HitTestResult DragByCaption(SDL_Window*, const SDL_Point* at, void* data) {
                                                             : SDL_HITTEST_NORMAL;
 }
 
-bool EndsTheBox(SDL_Keycode key) {
-    return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
+// Alt+Enter is the game window's fullscreen key, no answer.
+bool EndsTheBox(const SDL_Keysym& key) {
+    if (key.mod & KMOD_ALT) return false;
+    return key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER || key.sym == SDLK_SPACE ||
+           key.sym == SDLK_ESCAPE;
 }
 
 }  // namespace
@@ -61,8 +64,13 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
 
     const MessageBoxPicture normal = DrawMessageBox(Text(), caption, text, icon);
     const MessageBoxPicture pressed = DrawMessageBox(Text(), caption, text, icon, true);
-    const ShownBox shown{normal, scale_};
-    const int w = normal.image.width() * scale_, h = normal.image.height() * scale_;
+    // The box is enlarged as the game's picture is, in fullscreen too, and
+    // the mouse that answers it is shown meanwhile.
+    const int scale = PictureScale();
+    const ShownBox shown{normal, scale};
+    const int w = normal.image.width() * scale, h = normal.image.height() * scale;
+    const int cursorBefore = SDL_ShowCursor(SDL_QUERY);
+    SDL_ShowCursor(SDL_ENABLE);
     int gx = 0, gy = 0, gw = 0, gh = 0;
     SDL_GetWindowPosition(window_, &gx, &gy);
     SDL_GetWindowSize(window_, &gw, &gh);
@@ -71,13 +79,14 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
     if (!box) {
         std::fprintf(stderr, "korvanthe: cannot show the message box: %s\n", SDL_GetError());
+        SDL_ShowCursor(cursorBefore);
         return;
     }
     SDL_SetWindowModalFor(box, window_);
     SDL_SetWindowHitTest(box, DragByCaption, const_cast<ShownBox*>(&shown));
     SDL_ShowWindow(box);
     SDL_RaiseWindow(box);
-    ShowImage(box, normal.image);
+    ShowImage(box, normal.image, scale, true);
 
     const Uint32 boxId = SDL_GetWindowID(box);
     bool okHeld = false, closeHeld = false, done = false;
@@ -104,11 +113,11 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
                 // Without a window manager nobody hands the box the keyboard.
                 if (e.window.event == SDL_WINDOWEVENT_SHOWN) SDL_SetWindowInputFocus(box);
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                    ShowImage(box, okHeld ? pressed.image : normal.image);
+                    ShowImage(box, okHeld ? pressed.image : normal.image, scale, true);
                 break;
             case SDL_KEYDOWN:
                 // A key held from before must be pressed anew.
-                if (!e.key.repeat && EndsTheBox(e.key.keysym.sym)) done = true;
+                if (!e.key.repeat && EndsTheBox(e.key.keysym)) done = true;
                 break;
             case SDL_KEYUP:
                 // A game key let go meanwhile is up when the game looks again.
@@ -118,7 +127,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
                 if (e.button.windowID != boxId || e.button.button != SDL_BUTTON_LEFT) break;
                 okHeld = shown.Hits(normal.okButton, e.button.x, e.button.y);
                 closeHeld = shown.Hits(normal.closeButton, e.button.x, e.button.y);
-                if (okHeld) ShowImage(box, pressed.image);
+                if (okHeld) ShowImage(box, pressed.image, scale, true);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -127,7 +136,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
                     ((okHeld && shown.Hits(normal.okButton, e.button.x, e.button.y)) ||
                      (closeHeld && shown.Hits(normal.closeButton, e.button.x, e.button.y))))
                     done = true;
-                if (okHeld && !done) ShowImage(box, normal.image);
+                if (okHeld && !done) ShowImage(box, normal.image, scale, true);
                 okHeld = closeHeld = false;
                 break;
             default:
@@ -135,6 +144,7 @@ void SdlPlatform::MessageBox(const std::string& text, const std::string& caption
         }
     }
     SDL_DestroyWindow(box);
+    SDL_ShowCursor(cursorBefore);
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
     Present();

@@ -1,7 +1,9 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "files/executable_dir.h"
 #include "media/sound_system.h"
@@ -25,6 +29,12 @@ namespace {
 // SDL's own housekeeping (audio device changes, signals) still runs this
 // often while the X connection stays quiet.
 constexpr uint64_t kHousekeepingMs = 50;
+
+// Neither is a game key: they switch between the window and fullscreen.
+bool IsFullscreenKey(const SDL_Keysym& key) {
+    return key.sym == SDLK_F11 ||
+           ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT));
+}
 
 int KeyCodeOf(SDL_Keycode sym) {
     if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
@@ -83,8 +93,10 @@ timespec NsToTimespec(int64_t ns) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(int scale)
-    : scale_(std::clamp(scale, kMinWindowScale, kMaxWindowScale)), startNs_(MonotonicNs()) {
+SdlPlatform::SdlPlatform(std::optional<int> scale)
+    : askedScale_(scale ? std::optional<int>(std::clamp(*scale, kMinWindowScale, kMaxWindowScale))
+                        : std::nullopt),
+      startNs_(MonotonicNs()) {
     // The kernel may otherwise wake a sleeper up to 50 us late to batch timers;
     // a step boundary should be met as closely as the machine allows.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
@@ -176,11 +188,29 @@ void SdlPlatform::ShowWindow(int w, int h) {
     }
     // Without this SDL presents through an OpenGL renderer, which loads the
     // whole software GL stack (tens of megabytes) to copy a 320x320 picture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's Wayland video has no other way to show a window's pixels, so
+    // there the renderer stays.
+    if (SDL_strcasecmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A message box takes the keyboard from a fullscreen game; the game must
+    // stay on the screen behind it.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window opens centred on the first display, and a scale nobody
+    // asked for suits that display's usable height (without the desktop's
+    // panels).
+    constexpr int kDisplay = 0;
+    if (askedScale_) {
+        scale_ = *askedScale_;
+    } else {
+        SDL_Rect usable{};
+        scale_ = DefaultWindowScale(
+            h, SDL_GetDisplayUsableBounds(kDisplay, &usable) == 0 ? usable.h : 0);
+    }
     // SDL sizes the drawing area itself, so the frame of any window manager
-    // leaves exactly w by h pixels to draw in.
-    window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               w * scale_, h * scale_, SDL_WINDOW_SHOWN);
+    // leaves exactly w by h pixels to draw in. Hidden until it has its icon,
+    // so that the task bar shows the game's from the start.
+    window_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay),
+                               SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay), w * scale_, h * scale_,
+                               SDL_WINDOW_HIDDEN);
     if (!window_) {
         std::fprintf(stderr, "korvanthe: cannot open a window: %s\n", SDL_GetError());
         throw GameExit{1};
@@ -198,8 +228,61 @@ void SdlPlatform::ShowWindow(int w, int h) {
         XSetIOErrorHandler(OnDisplayLost);
         XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLostExit, this);
     }
+    SetWindowIcon();
+    SDL_ShowWindow(window_);
     Sound().Open(SoundFontLoading::Early);
     Present();
+}
+
+void SdlPlatform::SetWindowIcon() {
+    namespace fs = std::filesystem;
+    using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    const fs::path folder = fs::path(AppFolderFor(ExecutableDir())) / "data" / "icon";
+    std::vector<SurfacePtr> icons;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".png") continue;
+        const SurfacePtr loaded(IMG_Load(entry.path().c_str()), SDL_FreeSurface);
+        if (!loaded) continue;
+        SurfacePtr argb(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0),
+                        SDL_FreeSurface);
+        if (argb) icons.push_back(std::move(argb));
+    }
+    if (icons.empty()) {
+        // The game plays all the same, under the desktop's default icon.
+        std::fprintf(stderr, "korvanthe: the window has no icon of its own: no picture in %s\n",
+                     folder.c_str());
+        return;
+    }
+    std::sort(icons.begin(), icons.end(),
+              [](const SurfacePtr& a, const SurfacePtr& b) { return a->w < b->w; });
+    // SDL sets one picture: the largest up to 64 pixels, which a task bar
+    // makes smaller and a window switcher shows about as it is.
+    const auto chosen = std::find_if(icons.rbegin(), icons.rend(),
+                                     [](const SurfacePtr& icon) { return icon->w <= 64; });
+    SDL_SetWindowIcon(window_, (chosen != icons.rend() ? *chosen : icons.front()).get());
+
+    // X11 takes every size at once, so that a 16-pixel task bar shows the
+    // icon drawn for 16 pixels rather than a larger one made smaller.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    std::vector<unsigned long> property;  // format 32 travels in longs
+    for (const SurfacePtr& icon : icons) {
+        property.push_back(static_cast<unsigned long>(icon->w));
+        property.push_back(static_cast<unsigned long>(icon->h));
+        for (int y = 0; y < icon->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(icon->pixels) + y * icon->pitch);
+            property.insert(property.end(), row, row + icon->w);
+        }
+    }
+    Display* display = info.info.x11.display;
+    XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
+                    XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(property.data()),
+                    static_cast<int>(property.size()));
+    XFlush(display);
 }
 
 void SdlPlatform::SetCaption(const std::string& text) {
@@ -207,36 +290,77 @@ void SdlPlatform::SetCaption(const std::string& text) {
     if (window_) SDL_SetWindowTitle(window_, caption_.c_str());
 }
 
-void SdlPlatform::ShowImage(SDL_Window* window, const Surface& image) {
+void SdlPlatform::ShowImage(SDL_Window* window, const Surface& image, int factor, bool whole) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (!target) return;
-    const int w = image.width() * scale_, h = image.height() * scale_;
+    const int w = image.width() * factor, h = image.height() * factor;
+    // Centred: in fullscreen the screen is larger than the picture. A window
+    // smaller than the picture shows its top-left part.
+    const int x = std::max(0, (target->w - w) / 2), y = std::max(0, (target->h - h) / 2);
+    const SDL_Rect shown{x, y, std::min(w, target->w - x), std::min(h, target->h - y)};
+    if (whole && (shown.w < target->w || shown.h < target->h))
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     const uint32_t* pixels = image.pixels().data();
-    if (scale_ > 1) {
+    bool drawn = false;
+    if (factor > 1) {
         // The usual case: the window's own pixels take the picture directly.
         if (target->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(target) &&
-            target->w >= w && target->h >= h) {
-            EnlargeInto(image, scale_, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
-            SDL_UpdateWindowSurface(window);
-            return;
+            shown.w == w && shown.h == h) {
+            const size_t pitch = static_cast<size_t>(target->pitch) / 4;
+            EnlargeInto(image, factor, static_cast<uint32_t*>(target->pixels) + y * pitch + x,
+                        pitch);
+            drawn = true;
+        } else {
+            enlarged_.resize(static_cast<size_t>(w) * h);
+            EnlargeInto(image, factor, enlarged_.data(), w);
+            pixels = enlarged_.data();
         }
-        enlarged_.resize(static_cast<size_t>(w) * h);
-        EnlargeInto(image, scale_, enlarged_.data(), w);
-        pixels = enlarged_.data();
     }
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), w, h, 32,
-                                                           w * 4, SDL_PIXELFORMAT_RGB888);
-    if (!view) return;
-    SDL_BlitSurface(view, nullptr, target, nullptr);
-    SDL_FreeSurface(view);
-    SDL_UpdateWindowSurface(window);
+    if (!drawn) {
+        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), w, h,
+                                                               32, w * 4, SDL_PIXELFORMAT_RGB888);
+        if (!view) return;
+        SDL_Rect at{x, y, w, h};
+        SDL_BlitSurface(view, nullptr, target, &at);
+        SDL_FreeSurface(view);
+    }
+    // Only what changed goes to the window system: in fullscreen the black
+    // around the picture stays where it is.
+    if (whole)
+        SDL_UpdateWindowSurface(window);
+    else
+        SDL_UpdateWindowSurfaceRects(window, &shown, 1);
 }
 
 void SdlPlatform::Present() {
     if (!window_) return;
-    ShowImage(window_, surface(SurfaceId::Window));
+    ShowImage(window_, surface(SurfaceId::Window), PictureScale(), exposed_);
     presentedVersion_ = WindowVersion();
     exposed_ = false;
+}
+
+bool SdlPlatform::Fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+}
+
+int SdlPlatform::PictureScale() const {
+    if (!Fullscreen()) return scale_;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Surface& picture = surface(SurfaceId::Window);
+    return FittingScale(picture.width(), picture.height(), w, h);
+}
+
+void SdlPlatform::SetFullscreen(bool on) {
+    if (!window_ || on == Fullscreen()) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "korvanthe: cannot switch %s fullscreen: %s\n", on ? "to" : "from",
+                     SDL_GetError());
+        return;
+    }
+    // Nothing on the game's picture is for the mouse.
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    exposed_ = true;
 }
 
 void SdlPlatform::SetTimeCritical(bool on) {
@@ -286,7 +410,11 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
             RequestClose();
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat) KeyPressed(KeyCodeOf(e.key.keysym.sym));
+            if (IsFullscreenKey(e.key.keysym)) {
+                if (!e.key.repeat) SetFullscreen(!Fullscreen());
+            } else if (!e.key.repeat) {
+                KeyPressed(KeyCodeOf(e.key.keysym.sym));
+            }
             break;
         case SDL_KEYUP:
             KeyReleased(KeyCodeOf(e.key.keysym.sym));
@@ -299,8 +427,12 @@ void SdlPlatform::TakeEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     ReleaseAllKeys();
                     break;
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    // The window manager may also end fullscreen by itself.
+                    SDL_ShowCursor(Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+                    exposed_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED:
                     exposed_ = true;
                     break;

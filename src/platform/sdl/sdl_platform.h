@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace korv {
 class SdlPlatform : public Platform {
   public:
     // scale (1 to kMaxWindowScale) enlarges what the window and its message
-    // boxes show, each pixel a scale by scale square.
-    explicit SdlPlatform(int scale = 1);
+    // boxes show, each pixel a scale by scale square. Without one the window
+    // takes DefaultWindowScale of the display it opens on.
+    explicit SdlPlatform(std::optional<int> scale = std::nullopt);
     ~SdlPlatform() override;
 
     uint32_t TickCount() override;
@@ -45,6 +47,14 @@ class SdlPlatform : public Platform {
   protected:
     void TakeEvents(int maxBlockMs) override;
 
+    // F11 and Alt+Enter switch between the window and the desktop's
+    // fullscreen, where the picture is enlarged by the largest whole factor
+    // that fits, centred on black, and the mouse pointer is hidden.
+    void SetFullscreen(bool on);
+    bool Fullscreen() const;
+    // How many times the game's picture is enlarged on the screen now.
+    int PictureScale() const;
+
   private:
     // The X server is gone (a logout, a crashed compositor): Xlib's own
     // handler would exit() with the sound still rendering and static
@@ -63,16 +73,25 @@ class SdlPlatform : public Platform {
     // Takes every event already queued, without asking the system for more.
     void TakeQueuedEvents();
     void Present();
-    // Draws image on window's surface, enlarged by the scale, and shows it.
-    void ShowImage(SDL_Window* window, const Surface& image);
+    // Draws image on window's surface, enlarged by factor and centred, and
+    // shows it. whole also clears around the picture and shows the whole
+    // window (after a change of size or an exposure); otherwise only the
+    // picture's rectangle goes to the screen.
+    void ShowImage(SDL_Window* window, const Surface& image, int factor, bool whole);
+    // The game's icon (data/icon/*.png, every size found) on the window,
+    // for the task bar and the window switcher.
+    void SetWindowIcon();
 
-    const int scale_;
+    const std::optional<int> askedScale_;
+    int scale_ = 1;
     std::vector<uint32_t> enlarged_;  // for a window surface in another pixel format
     bool timeCritical_ = false;
     int niceBefore_ = 0;
     SDL_Window* window_ = nullptr;
     std::string caption_;
-    bool exposed_ = false;
+    // The whole window must be drawn again: it was exposed, resized, or
+    // has never been drawn.
+    bool exposed_ = true;
     bool displayLost_ = false;  // message boxes then go to standard error alone
     uint64_t presentedVersion_ = 0;
     void* x11Display_ = nullptr;  // the window's X connection, when SDL runs on X11

@@ -1,5 +1,6 @@
 #include "platform/sdl/window_scale.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace korv {
@@ -12,6 +13,19 @@ std::optional<int> ParseWindowScale(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     if (scale < kMinWindowScale || scale > kMaxWindowScale) return std::nullopt;
     return scale;
+}
+
+int DefaultWindowScale(int pictureHeight, int usableHeight) {
+    if (pictureHeight <= 0 || usableHeight <= 0) return kMinWindowScale;
+    // In 64 bits: a display's height times two never overflows there.
+    const long long room = 2LL * usableHeight / 3;
+    const long long fits = room / pictureHeight;
+    return static_cast<int>(std::clamp<long long>(fits, kMinWindowScale, kMaxWindowScale));
+}
+
+int FittingScale(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0) return 1;
+    return std::max(1, std::min(areaWidth / pictureWidth, areaHeight / pictureHeight));
 }
 
 }  // namespace korv
