@@ -163,6 +163,13 @@ void Render(fluid_synth_t* synth, int16_t* out, int frames) {
 
 // The frames of the block under way that the synthesiser has rendered but not
 // yet handed out: rendered before the song began, they hold none of it.
+// After a stop the synthesiser runs on unheard this long, faster than real
+// time, so that the reverberation of the last notes has died away before the
+// next song begins instead of waiting in the synthesiser to sound in it.
+constexpr int kRingDownFrames = 44100;
+constexpr int kRingDownPerPass = 4;  // passes' worth of it in one pass
+int gRingDown = 0;                   // frames still to run; under the synthesiser's lock
+
 // Blocks rendered unheard before a song begins (see MixEffect).
 constexpr int kSettleBlocks = 4;
 
@@ -223,7 +230,13 @@ void MidiPlayer::MixEffect(int, void* stream, int bytes, void*) {
         p->startFrame_ = clock.passFrame() + at;
         done = at;
     }
-    if (anySounding()) Render(gm.synth(), out + 2 * done, frames - done);
+    if (anySounding()) {
+        Render(gm.synth(), out + 2 * done, frames - done);
+    } else if (gRingDown > 0) {
+        const int n = std::min(gRingDown, kRingDownPerPass * frames);
+        Render(gm.synth(), nullptr, n);
+        gRingDown -= n;
+    }
 }
 
 void MidiPlayer::Attach(bool earlyLoad) {
@@ -311,6 +324,7 @@ void MidiPlayer::Stop() {
     // The player only lets its notes go at its next turn, and their release
     // would ring on; a stop is heard at once.
     fluid_synth_all_sounds_off(gm.synth(), -1);
+    gRingDown = kRingDownFrames;
 }
 
 void MidiPlayer::Close() {
@@ -328,6 +342,7 @@ void MidiPlayer::Close() {
     player_ = nullptr;
     fluid_synth_all_sounds_off(gm.synth(), -1);
     fluid_synth_system_reset(gm.synth());
+    gRingDown = kRingDownFrames;
 }
 
 std::optional<int64_t> MidiPlayer::startFrame() const {
