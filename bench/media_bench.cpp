@@ -27,6 +27,7 @@
 #include "gfx/picture_writer.h"
 #include "media/audio_device.h"
 #include "media/midi_synth.h"
+#include "media/mix_clock.h"
 #include "media/music.h"
 #include "media/vbmp3.h"
 #include "platform/headless/headless_platform.h"
@@ -145,10 +146,12 @@ void MusicFigures() {
     Mix_QuerySpec(&freq, &format, &channels);
     std::printf("audio driver: %s\n",
                 SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none");
-    std::printf("mixer: %d Hz, %d channels, %d-bit; buffer %d frames = %.1f ms\n", freq, channels,
-                SDL_AUDIO_BITSIZE(format), korv::kAudioBufferFrames,
+    std::printf("mixer: %d Hz, %d channels, %d-bit; buffer asked for %d frames = %.1f ms\n", freq,
+                channels, SDL_AUDIO_BITSIZE(format), korv::kAudioBufferFrames,
                 1000.0 * korv::kAudioBufferFrames / freq);
     korv::GmSynth::Shared().Ready();
+    // What SDL mixes per pass, whatever the device's own buffer holds.
+    std::printf("mixing passes of %d frames\n", korv::MixClock::Shared().passFrames());
     Mix_SetPostMix(Listen, nullptr);
 
     // Its first note is at its very start.

@@ -1,9 +1,12 @@
 // A real stage's music as it is played: the game in a real window with SDL's
 // "disk" audio driver, which writes everything the mixer plays to a file at
 // the pace of real time. A listener on the mixer notes which frame of that
-// stream each mixing pass began with and when; the moment of step 0 then
-// places step 0 in the recording, and the first sound after it is the music's
-// start. The stage is left a few seconds in, as a player's Escape would.
+// stream each mixing pass began with, when the mixer began it (the mixer's
+// own clock, media/mix_clock.h) and when it handed it on; the moment of step 0
+// (the moment the tick counter reached the step's tick) then places step 0 in
+// the recording, and the first sound after it is the music's start. The stage
+// is left a few seconds in, as a player's Escape would, with the gauge held
+// full meanwhile.
 //
 //   korv_stage_sound CHART RECORDING [MAX_MS]
 //
@@ -11,12 +14,18 @@
 // its first step on; the built-in charts' do), RECORDING the file to write.
 // Prints where the music starts against step 0 and how much of the stage
 // sounds. The start is counted in the stream, from the frame that was playing
-// at step 0 (a pass plays from the moment it is handed on); "by the clock" is
+// at step 0 (a pass plays from the moment its mixing began); "by the clock" is
 // the time from step 0 to the moment the pass holding the first sound was
-// handed on, plus the frames before that sound: the two differ only when the
-// mixer is late. Exits 1 when the music is silent or starts more than MAX_MS
-// (15 unless given) from step 0 either way. Needs a display, as the game does;
-// run it through run_sound_figures.sh or the window test.
+// handed on, plus the frames before that sound: the two differ by the time
+// the mixer took over the pass. Exits 1 when the music is silent or starts
+// more than MAX_MS (15 unless given) from step 0 either way. Needs a display,
+// as the game does; run it through run_sound_figures.sh or the window test.
+//
+// It also prints how late the audio thread was. The disk driver sleeps a
+// fixed time after writing each pass and never starves, so the bench works
+// out what a sound card with one pass queued ahead would have suffered: a pass
+// whose thread woke late and mixed slowly by more than a pass's length leaves
+// the card that much to fill with silence (an underrun).
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <time.h>
@@ -29,12 +38,17 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "game/game.h"
 #include "media/audio_device.h"
+#include "media/midi_player.h"
+#include "media/mix_clock.h"
+#include "media/sound_system.h"
+#include "media/vbmp3.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -50,31 +64,34 @@ int64_t MonotonicNs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// What the mixer has mixed: each pass's first frame, length and the moment
-// it was handed on, counted from the first pass the listener hears.
+// What the mixer has mixed: each pass's first frame, length, the moment its
+// mixing began and the moment it was handed on.
 class MixLog {
   public:
     struct Pass {
-        int64_t frame, frames, ns;
+        int64_t frame, frames, beganNs, handedNs;
     };
 
     static void SDLCALL Hear(void* self, Uint8* stream, int bytes) {
         auto* log = static_cast<MixLog*>(self);
         const int64_t frames = bytes / (2 * korv::kAudioChannels);
         const auto* s = reinterpret_cast<const int16_t*>(stream);
+        const korv::MixClock& clock = korv::MixClock::Shared();
         const std::lock_guard lock(log->mutex_);
+        const int64_t first = clock.passFrame();
         for (int64_t i = 0; i < frames && log->firstLoud_ < 0; ++i)
             if (std::abs(s[2 * i]) > kLoud || std::abs(s[2 * i + 1]) > kLoud)
-                log->firstLoud_ = log->mixed_ + i;
-        log->passes_.push_back({log->mixed_, frames, MonotonicNs()});
-        log->mixed_ += frames;
+                log->firstLoud_ = first + i;
+        log->passes_.push_back({first, frames, clock.passNs(), MonotonicNs()});
+        log->leadFrames_ = clock.leadFrames();
     }
 
-    // The pass that was playing at time ns: the last one handed on by then.
+    // The pass that was playing at time ns: the last one begun by then.
     int PassAt(int64_t ns) {
         const std::lock_guard lock(mutex_);
         int at = -1;
-        for (size_t i = 0; i < passes_.size() && passes_[i].ns <= ns; ++i) at = static_cast<int>(i);
+        for (size_t i = 0; i < passes_.size() && passes_[i].beganNs <= ns; ++i)
+            at = static_cast<int>(i);
         return at;
     }
     int PassOfFrame(int64_t frame) {
@@ -88,29 +105,39 @@ class MixLog {
         const std::lock_guard lock(mutex_);
         return passes_[i];
     }
-    int64_t Mixed() {
+    std::vector<Pass> Passes() {
         const std::lock_guard lock(mutex_);
-        return mixed_;
+        return passes_;
+    }
+    // The frame after the last one mixed.
+    int64_t End() {
+        const std::lock_guard lock(mutex_);
+        return passes_.empty() ? 0 : passes_.back().frame + passes_.back().frames;
     }
     int64_t FirstLoud() {
         const std::lock_guard lock(mutex_);
         return firstLoud_;
     }
+    int LeadFrames() {
+        const std::lock_guard lock(mutex_);
+        return leadFrames_;
+    }
 
-    // Where time ns lies in the stream: the pass playing then was handed on
-    // with frame F at time T and plays a frame every 1/44100 s from then on.
+    // Where time ns lies in the stream: the pass playing then began with
+    // frame F at time T and plays a frame every 1/44100 s from then on.
     double FrameAt(int64_t ns) {
         const int i = PassAt(ns);
         if (i < 0) return -1;
         const Pass p = At(i);
-        const double into = (ns - p.ns) * 1e-9 * korv::kAudioRate;
+        const double into = (ns - p.beganNs) * 1e-9 * korv::kAudioRate;
         return p.frame + std::min(into, static_cast<double>(p.frames));
     }
 
   private:
     std::mutex mutex_;
     std::vector<Pass> passes_;
-    int64_t mixed_ = 0, firstLoud_ = -1;
+    int64_t firstLoud_ = -1;
+    int leadFrames_ = 0;
 };
 
 class RecordedPlatform : public korv::SdlPlatform {
@@ -122,10 +149,43 @@ class RecordedPlatform : public korv::SdlPlatform {
         korv::SdlPlatform::ShowWindow(w, h);
         Mix_SetPostMix(MixLog::Hear, &log_);
     }
+    // The stream frame at which the stage's music began, MIDI or MP3.
+    std::optional<int64_t> MusicStartFrame() {
+        if (auto f = Sound().midi().startFrame()) return f;
+        return Sound().mp3().startFrame();
+    }
 
   private:
     MixLog& log_;
 };
+
+// What a sound card with one pass queued ahead would have had to fill with
+// silence, from the audio thread's lateness in each pass: the disk driver
+// writes a pass, sleeps for `sleepMs` and mixes the next one, where a card
+// would have asked for it at the end of that sleep.
+struct Underruns {
+    int passes = 0;
+    int64_t frames = 0;
+    double worstLateMs = 0;  // woken late and mixing, in the worst pass
+};
+
+Underruns CountUnderruns(const std::vector<MixLog::Pass>& passes, int64_t fromNs, int64_t toNs) {
+    Underruns u;
+    for (size_t i = 1; i < passes.size(); ++i) {
+        const MixLog::Pass& p = passes[i];
+        if (p.beganNs < fromNs || p.beganNs > toNs) continue;
+        const int64_t sleepNs = p.frames * 1000 / korv::kAudioRate * 1000000;
+        const double lateMs =
+            (p.handedNs - passes[i - 1].handedNs - sleepNs) / 1e6;  // woken late + mixing
+        const double passMs = p.frames * 1000.0 / korv::kAudioRate;
+        u.worstLateMs = std::max(u.worstLateMs, lateMs);
+        if (lateMs > passMs) {
+            ++u.passes;
+            u.frames += std::llround((lateMs - passMs) * korv::kAudioRate / 1000);
+        }
+    }
+    return u;
+}
 
 std::vector<int16_t> ReadRecording(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -156,6 +216,7 @@ int main(int argc, char** argv) {
     setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
 
     int64_t stepZeroNs = 0, lastStepNs = 0;
+    std::optional<int64_t> musicFrame;
     MixLog mixed;
     {
         RecordedPlatform platform(mixed);
@@ -163,9 +224,14 @@ int main(int argc, char** argv) {
         options.stage = korv::SingleStage{argv[1], 14, true};
         options.prepare = [&](korv::Game& g) {
             g.onStepBegin = [&](korv::Game& game) {
-                if (game.play.Step == 0) stepZeroNs = MonotonicNs();
+                // Misses would empty the gauge of a busy chart before the
+                // steps played.
+                game.play.Gauge = 100;
+                // The step began when the tick counter reached its tick.
+                if (game.play.Step == 0) stepZeroNs = *platform.CueAtTick(game.play.StepStart).atNs;
                 if (game.play.Step == kStepsPlayed) {
-                    lastStepNs = MonotonicNs();
+                    lastStepNs = *platform.CueAtTick(game.play.StepStart).atNs;
+                    musicFrame = platform.MusicStartFrame();
                     game.play.AbortState = korv::kAbortQuit;
                 }
             };
@@ -182,15 +248,15 @@ int main(int argc, char** argv) {
     // mixer's first: the recording is longer than what the listener heard by
     // that many whole passes, and the listener's frame 0 is the recording's
     // frame `lead`.
-    const int64_t lead = frames - mixed.Mixed();
+    const int64_t lead = frames - mixed.End();
     const double stepZeroFrame = lead + mixed.FrameAt(stepZeroNs);
     if (stepZeroNs == 0 || mixed.PassAt(stepZeroNs) < 0) {
         std::fprintf(stderr, "korv_stage_sound: the stage never began, or nothing was mixed\n");
         return 1;
     }
-    if (lead < 0 || lead % korv::kAudioBufferFrames != 0) {
+    if (lead < 0) {
         std::printf("FAIL: the recording has %lld frames, the mixer mixed %lld\n",
-                    static_cast<long long>(frames), static_cast<long long>(mixed.Mixed()));
+                    static_cast<long long>(frames), static_cast<long long>(mixed.End()));
         return 1;
     }
     // Nothing sounds in a stage played straight after start-up before its
@@ -240,13 +306,23 @@ int main(int argc, char** argv) {
         static_cast<long long>(frames), frames / static_cast<double>(korv::kAudioRate),
         static_cast<long long>(lead), stepZeroFrame);
     const MixLog::Pass music = mixed.At(firstPass);
-    const double byClockMs =
-        (music.ns - stepZeroNs) / 1e6 + (first - lead - music.frame) * 1000.0 / korv::kAudioRate;
+    const double byClockMs = (music.handedNs - stepZeroNs) / 1e6 +
+                             (first - lead - music.frame) * 1000.0 / korv::kAudioRate;
     std::printf(
         "music starts %.2f ms after step 0 (frame %lld: in the pass %d after step 0's, "
         "%lld frames in); by the clock, %.2f ms\n",
         startMs, static_cast<long long>(first), firstPass - stepZeroPass,
         static_cast<long long>(first - lead - music.frame), byClockMs);
+    if (musicFrame)
+        std::printf("the music's first frame %.2f ms after step 0 (the cue's lead: %.2f ms)\n",
+                    (lead + *musicFrame - stepZeroFrame) * 1000.0 / korv::kAudioRate,
+                    mixed.LeadFrames() * 1000.0 / korv::kAudioRate);
+    const Underruns u = CountUnderruns(mixed.Passes(), stepZeroNs, lastStepNs);
+    std::printf(
+        "passes of %lld frames; the audio thread at worst %.2f ms late and mixing; "
+        "underruns with one pass queued: %lld frames in %d passes\n",
+        static_cast<long long>(mixed.At(stepZeroPass).frames), u.worstLateMs,
+        static_cast<long long>(u.frames), u.passes);
     std::printf("sounding in %d of %d windows of 100 ms from step 0 to step %d; RMS %.0f\n",
                 soundingWindows, windows, kStepsPlayed, rms);
     // A tune may rest now and then (Scabo opens on its drum alone), but not

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
-  fonts-ipafont-gothic fluid-soundfont-gm libfluidsynth-dev
+  fonts-ipafont-gothic fluid-soundfont-gm libfluidsynth-dev libmpg123-dev
   fonts-triod-postnaja fonts-national-park fonts-lobster fonts-leckerli-one
   fonts-cherrybomb fonts-quattrocento fonts-klaudia-berenika
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev

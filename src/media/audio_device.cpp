@@ -3,8 +3,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "media/mix_clock.h"
 
 namespace korv {
 
@@ -18,7 +23,30 @@ void SayNoDevice(const char* why) {
         std::fprintf(stderr, "korvanthe: no audio device (%s); playing without sound\n", why);
 }
 
+std::mutex gRenderersLock;
+std::vector<MusicRenderer*> gRenderers;
+
+// The mixer's music slot is the first thing it mixes in a pass, right after
+// the pass begins, and nothing else of the game uses it: the moment is the
+// pass's own.
+void SDLCALL MixPassStart(void*, Uint8* stream, int bytes) {
+    const int frames = bytes / (kAudioChannels * static_cast<int>(sizeof(int16_t)));
+    MixClock::Shared().BeginPass(MonotonicNowNs(), frames);
+    const std::lock_guard hold(gRenderersLock);
+    for (MusicRenderer* r : gRenderers) r->RenderPass(reinterpret_cast<int16_t*>(stream), frames);
+}
+
 }  // namespace
+
+void AddMusicRenderer(MusicRenderer* renderer) {
+    const std::lock_guard hold(gRenderersLock);
+    gRenderers.push_back(renderer);
+}
+
+void RemoveMusicRenderer(MusicRenderer* renderer) {
+    const std::lock_guard hold(gRenderersLock);
+    gRenderers.erase(std::remove(gRenderers.begin(), gRenderers.end(), renderer), gRenderers.end());
+}
 
 AudioDevice::~AudioDevice() {
     Close();
@@ -38,6 +66,7 @@ bool AudioDevice::Open() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    Mix_HookMusic(MixPassStart, nullptr);
     Mix_AllocateChannels(8);
     Mix_ReserveChannels(kReservedChannels);
     audible_ = true;
@@ -47,7 +76,6 @@ bool AudioDevice::Open() {
 void AudioDevice::Close() {
     if (!audible_) return;
     audible_ = false;
-    Mix_HaltMusic();
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

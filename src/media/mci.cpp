@@ -47,7 +47,7 @@ bool IsSequencerFile(std::string_view file) {
 
 }  // namespace
 
-MciResult MediaControl::Send(std::string_view command) {
+MciResult MediaControl::Send(std::string_view command, const MusicCue& cue) {
     std::vector<std::string> words;
     if (!SplitWords(command, words) || words.size() < 2) return MciResult::NotUnderstood;
     // "notify" asks for a message to a window when the command completes;
@@ -89,7 +89,7 @@ MciResult MediaControl::Send(std::string_view command) {
         } else if (words.size() != 2) {
             return MciResult::NotUnderstood;
         }
-        device_.Play(from);
+        device_.Play(from, cue);
         return MciResult::Done;
     }
     if (SameWord(verb, "stop") && !all && words.size() == 2) {

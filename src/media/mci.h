@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "media/mix_clock.h"
+
 namespace korv {
 
 // What the commands drive: a sequencer that holds one file.
@@ -25,8 +27,9 @@ class MidiDevice {
     virtual ~MidiDevice() = default;
     // False when the file cannot be played; nothing is open then.
     virtual bool Open(const std::string& path) = 0;
-    // fromMs < 0: go on from the current position.
-    virtual void Play(int64_t fromMs) = 0;
+    // fromMs < 0: go on from the current position. The music sounds from
+    // the frame its cue asks for.
+    virtual void Play(int64_t fromMs, const MusicCue& cue) = 0;
     virtual void Stop() = 0;
     virtual void Close() = 0;
 };
@@ -42,7 +45,8 @@ class MediaControl {
   public:
     explicit MediaControl(MidiDevice& device) : device_(device) {}
 
-    MciResult Send(std::string_view command);
+    // A play command starts the music at its cue; the others ignore it.
+    MciResult Send(std::string_view command, const MusicCue& cue = {});
     // The name of the open device, empty when none is open.
     const std::string& openName() const { return name_; }
     const std::string& openFile() const { return file_; }

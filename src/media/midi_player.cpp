@@ -137,27 +137,105 @@ MidiPlayer::~MidiPlayer() {
     Detach();
 }
 
-void MidiPlayer::MixEffect(int, void* stream, int bytes, void*) {
-    constexpr int kFrameBytes = kAudioChannels * sizeof(int16_t);
+namespace {
+
+// What the mix effect has handed the synthesiser, so that a song can begin on
+// a fresh block of the synthesiser's own: it renders whole blocks and hands
+// them out in pieces, and a note begins only with the next block. Only under
+// gPlayersLock.
+int64_t gFramesRendered = 0;
+
+// Adds the synthesiser's next frames to out, or throws them away (out null).
+void Render(fluid_synth_t* synth, int16_t* out, int frames) {
     static int16_t scratch[2 * 1024];  // only ever used under gPlayersLock
     constexpr int kScratchFrames = sizeof(scratch) / sizeof(scratch[0]) / 2;
+    gFramesRendered += frames;
+    while (frames > 0) {
+        const int n = std::min(frames, kScratchFrames);
+        fluid_synth_write_s16(synth, n, scratch, 0, 2, scratch, 1, 2);
+        if (out) {
+            for (int i = 0; i < 2 * n; ++i) out[i] = AddClipped(out[i], scratch[i]);
+            out += 2 * n;
+        }
+        frames -= n;
+    }
+}
 
+// The frames of the block under way that the synthesiser has rendered but not
+// yet handed out: rendered before the song began, they hold none of it.
+// After a stop the synthesiser runs on unheard this long, faster than real
+// time, so that the reverberation of the last notes has died away before the
+// next song begins instead of waiting in the synthesiser to sound in it.
+constexpr int kRingDownFrames = 44100;
+constexpr int kRingDownPerPass = 4;  // passes' worth of it in one pass
+int gRingDown = 0;                   // frames still to run; under the synthesiser's lock
+
+// Blocks rendered unheard before a song begins (see MixEffect).
+constexpr int kSettleBlocks = 4;
+
+int FramesLeftInBlock(fluid_synth_t* synth) {
+    const int block = std::max(fluid_synth_get_internal_bufsize(synth), 1);
+    return static_cast<int>((block - gFramesRendered % block) % block);
+}
+
+}  // namespace
+
+bool MidiPlayer::sounding() const {
+    return player_ && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING;
+}
+
+void MidiPlayer::MixEffect(int, void* stream, int bytes, void*) {
+    constexpr int kFrameBytes = kAudioChannels * sizeof(int16_t);
     std::lock_guard hold(gPlayersLock);
     GmSynth& gm = GmSynth::Shared();
     std::lock_guard holdSynth(gm.lock());
-    // While no song plays the synthesiser is silent; rendering it would only
-    // cost time on the audio thread.
-    const bool sounding = std::any_of(gPlayers.begin(), gPlayers.end(), [](MidiPlayer* p) {
-        return p->player_ && fluid_player_get_status(p->player_) == FLUID_PLAYER_PLAYING;
-    });
-    if (!sounding) return;
+    const MixClock& clock = MixClock::Shared();
     auto* out = static_cast<int16_t*>(stream);
-    for (int frames = bytes / kFrameBytes; frames > 0;) {
-        const int n = std::min(frames, kScratchFrames);
-        fluid_synth_write_s16(gm.synth(), n, scratch, 0, 2, scratch, 1, 2);
-        for (int i = 0; i < 2 * n; ++i) out[i] = AddClipped(out[i], scratch[i]);
-        out += 2 * n;
-        frames -= n;
+    const int frames = bytes / kFrameBytes;
+    const auto anySounding = [] {
+        return std::any_of(gPlayers.begin(), gPlayers.end(),
+                           [](const MidiPlayer* p) { return p->sounding(); });
+    };
+
+    // The songs whose first frame lies in this pass, in the order they begin.
+    // Kept from pass to pass so that the audio thread does not allocate.
+    static std::vector<std::pair<int, MidiPlayer*>> starts;
+    starts.clear();
+    for (MidiPlayer* p : gPlayers)
+        if (p->player_)
+            if (const std::optional<int> at = p->start_.OffsetInPass(clock))
+                starts.push_back({*at, p});
+    std::sort(starts.begin(), starts.end());
+
+    int done = 0;
+    for (const auto& [at, p] : starts) {
+        // While no song plays the synthesiser is silent; rendering it would
+        // only cost time on the audio thread.
+        if (anySounding()) {
+            Render(gm.synth(), out + 2 * done, at - done);
+        } else {
+            // A song begins on a fresh block, or its first notes would wait
+            // for the end of the one under way. Notes of the last song that
+            // were stopped from the game's thread can still be sounding here
+            // (the synthesiser has not run since), and would sound in the new
+            // song's first block: they are stopped once more, here, and a few
+            // blocks where no one hears them let the stop take effect. (With
+            // another song playing on, which the game never does, the new one
+            // waits for the block.)
+            const int block = fluid_synth_get_internal_bufsize(gm.synth());
+            fluid_synth_all_sounds_off(gm.synth(), -1);
+            Render(gm.synth(), nullptr, FramesLeftInBlock(gm.synth()) + kSettleBlocks * block);
+        }
+        fluid_player_play(p->player_);
+        p->startFrame_ = clock.passFrame() + at;
+        done = at;
+    }
+    if (anySounding()) {
+        Render(gm.synth(), out + 2 * done, frames - done);
+    } else if (gRingDown > 0) {
+        const int n = std::min(gRingDown, kRingDownPerPass * frames);
+        Render(gm.synth(), nullptr, n);
+        gRingDown -= n;
     }
 }
 
@@ -214,7 +292,7 @@ bool MidiPlayer::Open(const std::string& path) {
     return true;
 }
 
-void MidiPlayer::Play(int64_t fromMs) {
+void MidiPlayer::Play(int64_t fromMs, const MusicCue& cue) {
     if (!player_) return;
     GmSynth& gm = GmSynth::Shared();
     std::lock_guard hold(gm.lock());
@@ -231,18 +309,22 @@ void MidiPlayer::Play(int64_t fromMs) {
             ticks = std::min<int64_t>(fromMs * 1000 * division_ / tempo, INT_MAX);
         }
         if (fluid_player_seek(player_, static_cast<int>(ticks)) != FLUID_OK) return;
+    } else if (fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) {
+        return;  // already going on
     }
-    fluid_player_play(player_);
+    start_.Arm(cue);
 }
 
 void MidiPlayer::Stop() {
     if (!player_) return;
     GmSynth& gm = GmSynth::Shared();
     std::lock_guard hold(gm.lock());
+    start_.Clear();
     if (fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) fluid_player_stop(player_);
     // The player only lets its notes go at its next turn, and their release
     // would ring on; a stop is heard at once.
     fluid_synth_all_sounds_off(gm.synth(), -1);
+    gRingDown = kRingDownFrames;
 }
 
 void MidiPlayer::Close() {
@@ -253,18 +335,25 @@ void MidiPlayer::Close() {
     std::lock_guard hold(gm.lock());
     // Under the lock the audio thread is not inside the player, and after
     // the stop it will not enter it again.
+    start_.Clear();
     fluid_player_stop(player_);
     fluid_player_join(player_);
     delete_fluid_player(player_);
     player_ = nullptr;
     fluid_synth_all_sounds_off(gm.synth(), -1);
     fluid_synth_system_reset(gm.synth());
+    gRingDown = kRingDownFrames;
+}
+
+std::optional<int64_t> MidiPlayer::startFrame() const {
+    std::lock_guard hold(GmSynth::Shared().lock());
+    return startFrame_;
 }
 
 bool MidiPlayer::playing() const {
     if (!player_) return false;
     std::lock_guard hold(GmSynth::Shared().lock());
-    return fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING;
+    return start_.armed() || sounding();
 }
 
 }  // namespace korv

@@ -9,6 +9,7 @@
 
 #include "media/mci.h"
 #include "media/midi_synth.h"
+#include "media/mix_clock.h"
 
 typedef struct _fluid_player_t fluid_player_t;
 
@@ -34,16 +35,22 @@ class MidiPlayer : public MidiDevice {
     // MIDI File is refused. Without a device a good file opens and stays
     // silent.
     bool Open(const std::string& path) override;
-    void Play(int64_t fromMs) override;
+    // The song sounds from the frame its cue asks for, to the sample: the
+    // synthesiser renders nothing of it before that frame.
+    void Play(int64_t fromMs, const MusicCue& cue) override;
     void Stop() override;
     void Close() override;
 
-    // Until the song has ended and its last notes have died away.
+    // From the play command until the song has ended and its last notes have
+    // died away.
     bool playing() const;
     bool open() const { return open_; }
+    // The frame of the mixer's stream at which the song last began.
+    std::optional<int64_t> startFrame() const;
 
   private:
     static void MixEffect(int channel, void* stream, int bytes, void* self);
+    bool sounding() const;
 
     AudioDevice& device_;
     bool attached_ = false;
@@ -52,6 +59,9 @@ class MidiPlayer : public MidiDevice {
     // thread's rendering; both only under the synthesiser's lock.
     fluid_player_t* player_ = nullptr;
     int division_ = 0;  // the file's header division, to turn a time into ticks
+    // A play command waiting for its frame; under the synthesiser's lock.
+    CuedStart start_;
+    std::optional<int64_t> startFrame_;
 };
 
 }  // namespace korv

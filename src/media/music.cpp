@@ -4,12 +4,12 @@
 
 namespace korv {
 
-void PlayMidi(SoundServices& p, const std::string& name) {
+void PlayMidi(SoundServices& p, const std::string& name, const MusicCue& cue) {
     p.MciSendString("stop midifile ");
     p.MciSendString("close midifile");
     if (name.empty()) return;
     p.MciSendString("open \"" + name + "\" type sequencer alias midifile");
-    p.MciSendString("play midifile from 0");
+    p.MciSendString("play midifile from 0", cue);
 }
 
 }  // namespace korv

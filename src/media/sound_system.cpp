@@ -35,8 +35,8 @@ void SoundSystem::PlayWav(const std::string& path, int mode) {
     effects_->Play(path, mode);
 }
 
-MciResult SoundSystem::SendMci(const std::string& command) {
-    return mci_->Send(command);
+MciResult SoundSystem::SendMci(const std::string& command, const MusicCue& cue) {
+    return mci_->Send(command, cue);
 }
 
 bool SoundSystem::audible() const {

@@ -41,7 +41,7 @@ class SoundSystem {
     // mode 0 loops, above 0 plays once, below 0 plays once and returns when it
     // has finished. One effect at a time: a new one cuts the old.
     void PlayWav(const std::string& path, int mode);
-    MciResult SendMci(const std::string& command);
+    MciResult SendMci(const std::string& command, const MusicCue& cue = {});
     Vbmp3& mp3() { return *mp3_; }
 
     bool audible() const;

@@ -1,8 +1,5 @@
 #include "media/vbmp3.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -40,6 +37,10 @@ void FillInfo(const std::string& path, const MpegStreamInfo& stream, Mp3Info& in
     info.lengthMs = static_cast<int32_t>(std::min<int64_t>(stream.lengthMs, INT32_MAX));
 }
 
+int16_t AddScaled(int16_t a, int16_t b, int percent) {
+    return static_cast<int16_t>(std::clamp(int{a} + int{b} * percent / 100, -32768, 32767));
+}
+
 }  // namespace
 
 Vbmp3::Vbmp3(AudioDevice& device, Trace trace) : device_(device), trace_(std::move(trace)) {}
@@ -63,16 +64,11 @@ int Vbmp3::Open(const std::string& path, Mp3Info& info) {
     lastError_ = ReadMp3File(path, bytes_);
     MpegStreamInfo stream;
     if (lastError_ == kMp3NoError && !FindMpegAudio(bytes_, stream)) lastError_ = kMp3NotMpegAudio;
-    if (lastError_ == kMp3NoError && device_.audible()) {
-        // The decoder reads straight from the bytes, which live as long as
-        // the music does.
-        // SDL counts the bytes in an int; the cap keeps them well inside it.
-        static_assert(file_caps::kMp3 <= static_cast<size_t>(INT_MAX));
-        SDL_RWops* rw = bytes_.size() <= static_cast<size_t>(INT_MAX)
-                            ? SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size()))
-                            : nullptr;
-        music_ = rw ? Mix_LoadMUSType_RW(rw, MUS_MP3, SDL_TRUE) : nullptr;
-        if (!music_) lastError_ = kMp3DecoderRefused;
+    if (lastError_ == kMp3NoError) {
+        // Asked with and without a sound device alike, so that a file fails
+        // or opens the same way whether the game is heard or not.
+        const std::lock_guard hold(lock_);
+        if (!decoder_.Open(bytes_)) lastError_ = kMp3DecoderRefused;
     }
     if (lastError_ != kMp3NoError) {
         bytes_.clear();
@@ -87,22 +83,58 @@ int Vbmp3::LastErrorNo() {
     return lastError_;
 }
 
-void Vbmp3::Play() {
+void Vbmp3::Play(const MusicCue& cue) {
     trace_("vbmp3_play", "");
-    if (!music_) return;
-    Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
-    Mix_PlayMusic(music_, 0);
+    if (!device_.audible()) return;
+    {
+        const std::lock_guard hold(lock_);
+        if (!decoder_.Rewind()) return;
+        playing_ = false;
+        start_.Arm(cue);
+    }
+    if (!heard_) {
+        AddMusicRenderer(this);
+        heard_ = true;
+    }
+}
+
+void Vbmp3::RenderPass(int16_t* stream, int frames) {
+    const std::lock_guard hold(lock_);
+    int from = 0;
+    if (start_.armed()) {
+        const std::optional<int> at = start_.OffsetInPass(MixClock::Shared());
+        if (!at) return;
+        from = *at;
+        playing_ = true;
+        startFrame_ = MixClock::Shared().passFrame() + from;
+    }
+    if (!playing_) return;
+    static int16_t decoded[2 * 4096];  // only the audio thread renders
+    constexpr int kDecodedFrames = sizeof(decoded) / sizeof(decoded[0]) / 2;
+    while (from < frames) {
+        const int want = std::min(frames - from, kDecodedFrames);
+        const int got = decoder_.Read(decoded, want);
+        int16_t* out = stream + 2 * from;
+        for (int i = 0; i < 2 * got; ++i) out[i] = AddScaled(out[i], decoded[i], volume_);
+        from += got;
+        if (got < want) {
+            playing_ = false;  // the end of the stream
+            break;
+        }
+    }
 }
 
 void Vbmp3::SetVolume(int32_t left, int32_t right) {
     trace_("vbmp3_setVolume", std::to_string(left) + " " + std::to_string(right));
+    const std::lock_guard hold(lock_);
     volume_ = std::clamp<int32_t>(std::max(left, right), 0, 100);
-    if (device_.audible()) Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
 }
 
 void Vbmp3::Stop() {
     trace_("vbmp3_stop", "");
-    if (music_) Mix_HaltMusic();
+    const std::lock_guard hold(lock_);
+    start_.Clear();
+    playing_ = false;
 }
 
 void Vbmp3::Free() {
@@ -111,20 +143,29 @@ void Vbmp3::Free() {
     initialised_ = false;
 }
 
+std::optional<int64_t> Vbmp3::startFrame() const {
+    const std::lock_guard hold(lock_);
+    return startFrame_;
+}
+
 bool Vbmp3::playing() const {
-    return music_ && Mix_PlayingMusic();
+    const std::lock_guard hold(lock_);
+    return start_.armed() || playing_;
 }
 
 void Vbmp3::Release() {
+    if (heard_) {
+        RemoveMusicRenderer(this);
+        heard_ = false;
+    }
     Unload();
 }
 
 void Vbmp3::Unload() {
-    if (music_) {
-        Mix_HaltMusic();
-        Mix_FreeMusic(music_);
-        music_ = nullptr;
-    }
+    const std::lock_guard hold(lock_);
+    start_.Clear();
+    playing_ = false;
+    decoder_.Close();
     bytes_.clear();
 }
 
@@ -137,8 +178,8 @@ int vbmp3_open(SoundServices& p, const std::string& path, Mp3Info& info) {
 int vbmp3_getLastErrorNo(SoundServices& p) {
     return p.Mp3().LastErrorNo();
 }
-void vbmp3_play(SoundServices& p) {
-    p.Mp3().Play();
+void vbmp3_play(SoundServices& p, const MusicCue& cue) {
+    p.Mp3().Play(cue);
 }
 void vbmp3_setVolume(SoundServices& p, int32_t left, int32_t right) {
     p.Mp3().SetVolume(left, right);

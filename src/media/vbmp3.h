@@ -1,7 +1,7 @@
-// The MP3 playback library: one file at a time, streamed by SDL_mixer's MP3
-// decoder as the mixer's music, which nothing else in the game uses. MIDI
-// music and the effects go their own ways, so stopping one never stops
-// another.
+// The MP3 playback library: one file at a time, decoded by libmpg123 as the
+// mixer asks for it (see mp3_decoder.h) and added to the mix from the very
+// frame its cue asks for. MIDI music and the effects go their own ways, so
+// stopping one never stops another.
 //
 // Error numbers that vbmp3_getLastErrorNo gives after vbmp3_open returned 0:
 //
@@ -18,14 +18,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-typedef struct _Mix_Music Mix_Music;
+#include "media/audio_device.h"
+#include "media/mix_clock.h"
+#include "media/mp3_decoder.h"
 
 namespace korv {
 
-class AudioDevice;
 class SoundServices;
 
 enum Mp3ErrorNo : int {
@@ -48,12 +51,12 @@ struct Mp3Info {
 };
 static_assert(sizeof(Mp3Info) == 128 + 128 + 16);
 
-class Vbmp3 {
+class Vbmp3 : private MusicRenderer {
   public:
     // trace hears every call, with its arguments, for the headless transcript.
     using Trace = std::function<void(const std::string& call, const std::string& args)>;
     Vbmp3(AudioDevice& device, Trace trace);
-    ~Vbmp3();
+    ~Vbmp3() override;
     Vbmp3(const Vbmp3&) = delete;
     Vbmp3& operator=(const Vbmp3&) = delete;
 
@@ -62,8 +65,8 @@ class Vbmp3 {
     // stops and replaces the file opened before.
     int Open(const std::string& path, Mp3Info& info);
     int LastErrorNo();
-    // From the beginning, once.
-    void Play();
+    // From the beginning, once, sounding from the frame the cue asks for.
+    void Play(const MusicCue& cue = {});
     // Percent, 0 to 100 for each side. The mixer's music has one volume,
     // so the louder side sets it.
     void SetVolume(int32_t left, int32_t right);
@@ -71,26 +74,37 @@ class Vbmp3 {
     void Free();
 
     bool playing() const;
+    // The frame of the mixer's stream at which the music last began.
+    std::optional<int64_t> startFrame() const;
     // Stops and lets go of the mixer, before the device closes.
     void Release();
 
   private:
+    void RenderPass(int16_t* stream, int frames) override;
     void Unload();
 
     AudioDevice& device_;
     Trace trace_;
     bool initialised_ = false;
+    bool heard_ = false;  // among the mixer's music renderers
     int lastError_ = kMp3NoError;
+    std::vector<uint8_t> bytes_;  // the decoder reads from these
+
+    // Shared with the audio thread.
+    mutable std::mutex lock_;
+    Mp3Decoder decoder_;
+    CuedStart start_;
+    bool playing_ = false;
+    std::optional<int64_t> startFrame_;
     int volume_ = 100;
-    std::vector<uint8_t> bytes_;  // the decoder streams from these
-    Mix_Music* music_ = nullptr;
 };
 
 // The routines as the game calls them.
 void vbmp3_init(SoundServices& p);
 int vbmp3_open(SoundServices& p, const std::string& path, Mp3Info& info);
 int vbmp3_getLastErrorNo(SoundServices& p);
-void vbmp3_play(SoundServices& p);
+// The cue says when the music begins; without one, with the next mixing pass.
+void vbmp3_play(SoundServices& p, const MusicCue& cue = {});
 void vbmp3_setVolume(SoundServices& p, int32_t left, int32_t right);
 void vbmp3_stop(SoundServices& p);
 void vbmp3_free(SoundServices& p);

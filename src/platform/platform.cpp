@@ -240,9 +240,9 @@ void Platform::PlayWav(const std::string& path, int mode) {
     sound_->PlayWav(path, mode);
 }
 
-int Platform::MciSendString(const std::string& command) {
+int Platform::MciSendString(const std::string& command, const MusicCue& cue) {
     OnMci(command);
-    sound_->SendMci(command);
+    sound_->SendMci(command, cue);
     return 0;
 }
 

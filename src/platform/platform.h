@@ -158,7 +158,8 @@ class Platform : public SoundServices {
     // mode 0 loops, above 0 plays once, below 0 plays once and returns when it
     // has finished. One effect at a time: a new one cuts the old.
     virtual void PlayWav(const std::string& path, int mode);
-    int MciSendString(const std::string& command) override;
+    using SoundServices::MciSendString;
+    int MciSendString(const std::string& command, const MusicCue& cue) override;
     Vbmp3& Mp3() override;
 
   protected:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "files/data_names.h"
 #include "files/file_io.h"
@@ -99,31 +100,37 @@ void PrepareStage(Game& g) {
     }
 }
 
-// False when the MP3 cannot be opened: the stage is then not played.
-bool StartMusic(Game& g) {
+// Starts the music and gives the tick of step 0, or nothing when the MP3
+// cannot be opened: the stage is then not played. Step 0 is the tick read
+// right before the play command, which carries it: the music's first frame
+// then lies as far from step 0 in every stage, wherever the mixer happens to
+// be in its pass, however long the file took to open.
+std::optional<uint32_t> StartMusic(Game& g) {
     Platform& p = g.platform;
     const std::string& name = g.chart.ChartHeader.MusicFile;
     const std::string path = g.DataDir + name;
     const std::string kind = LowerTail(path, 3);
     if (kind == "mid") {
+        const uint32_t stepZero = p.TickCount();
         // A MIDI file outside the data folder plays like a missing one: not at all.
-        if (IsInsideDataDir(name)) PlayMidi(p, path);
-        return true;
+        if (IsInsideDataDir(name)) PlayMidi(p, path, p.CueAtTick(stepZero));
+        return stepZero;
     }
-    if (kind != "mp3") return true;
+    if (kind != "mp3") return p.TickCount();
     Mp3Info info{};
     int errorNo = kMp3FileNotFound;
     if (IsInsideDataDir(std::string(Trimmed(name)))) {
         if (vbmp3_open(p, std::string(Trimmed(path)), info) != 0) {
-            vbmp3_play(p);
+            const uint32_t stepZero = p.TickCount();
+            vbmp3_play(p, p.CueAtTick(stepZero));
             vbmp3_setVolume(p, 100, 100);
-            return true;
+            return stepZero;
         }
         errorNo = vbmp3_getLastErrorNo(p);
     }
     p.MessageBox("ErrNo : " + std::to_string(errorNo) + " Open Error", kAppTitle,
                  MessageIcon::None);
-    return false;
+    return std::nullopt;
 }
 
 void ResetPlayState(PlayState& s, const ChartBuffers& chart) {
@@ -204,9 +211,10 @@ void StartPlay(Game& g) {
     }
     Wait(p, 2500);
     p.SetCaption(g.chart.PlayCaption);
-    if (!StartMusic(g)) return;
+    const std::optional<uint32_t> stepZero = StartMusic(g);
+    if (!stepZero) return;
     ResetPlayState(s, g.chart);
-    s.StepStart = static_cast<int32_t>(p.TickCount());
+    s.StepStart = static_cast<int32_t>(*stepZero);
     PlayLoop(g);
 }
 

@@ -22,6 +22,7 @@
 #include "chartgen/lockstep.h"
 #include "chartgen/midi_file.h"
 #include "media/audio_device.h"
+#include "media/mix_clock.h"
 #include "media/vbmp3.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -36,13 +37,11 @@ constexpr int kListenFrames = kRate * 3 / 2;  // the count-in and a little more
 constexpr int kToleranceFrames = kRate * 3 / 1000;
 constexpr int kSearchFrames = kRate / 20;  // LAME's delay is 1105 frames
 
-// The left channel of what the mixer sends, from the first buffer the music
-// sounds in. The mixer starts music at the beginning of a buffer, and calls
-// this hook for a buffer only after mixing all of it, under the lock that
-// starting the music takes too.
+// The left channel of what the mixer sends, from the frame the music began
+// at. The mixer calls this hook for a pass only after mixing all of it.
 class Capture {
   public:
-    Capture() { Mix_SetPostMix(Hear, this); }
+    explicit Capture(const Vbmp3& mp3) : mp3_(mp3) { Mix_SetPostMix(Hear, this); }
     ~Capture() { Mix_SetPostMix(nullptr, nullptr); }
     bool WaitFull() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -60,11 +59,13 @@ class Capture {
   private:
     static void SDLCALL Hear(void* self, Uint8* stream, int bytes) {
         auto& c = *static_cast<Capture*>(self);
-        if (!c.started_ && !Mix_PlayingMusic()) return;
-        c.started_ = true;
+        const std::optional<int64_t> start = c.mp3_.startFrame();
+        if (!start) return;
         std::lock_guard lock(c.mutex_);
         const int frames = bytes / 4;
-        for (int i = 0; i < frames && static_cast<int>(c.left_.size()) < kListenFrames; ++i) {
+        const int from = static_cast<int>(
+            std::clamp<int64_t>(*start - MixClock::Shared().passFrame(), 0, frames));
+        for (int i = from; i < frames && static_cast<int>(c.left_.size()) < kListenFrames; ++i) {
             int16_t sample;
             std::memcpy(&sample, stream + 4 * i, 2);
             c.left_.push_back(sample);
@@ -72,7 +73,7 @@ class Capture {
         if (static_cast<int>(c.left_.size()) >= kListenFrames) c.full_ = true;
     }
 
-    bool started_ = false;
+    const Vbmp3& mp3_;
     std::atomic<bool> full_{false};
     std::mutex mutex_;
     std::vector<int16_t> left_;
@@ -142,7 +143,7 @@ TEST(Mp3Music, StepZeroOfTheMp3IsStepZeroOfTheMusic) {
         vbmp3_init(p);
         std::vector<int16_t> heard;
         {
-            Capture capture;
+            Capture capture(p.Mp3());
             Mp3Info info;
             ASSERT_NE(vbmp3_open(p, (DataDir() / c.files.music).string(), info), 0);
             vbmp3_play(p);

@@ -16,7 +16,10 @@ class RecordingDevice : public MidiDevice {
         calls.push_back("open " + path);
         return !refused.count(path);
     }
-    void Play(int64_t fromMs) override { calls.push_back("play " + std::to_string(fromMs)); }
+    void Play(int64_t fromMs, const MusicCue& cue) override {
+        calls.push_back("play " + std::to_string(fromMs) +
+                        (cue.atNs ? " at " + std::to_string(*cue.atNs) : ""));
+    }
     void Stop() override { calls.push_back("stop"); }
     void Close() override { calls.push_back("close"); }
 
@@ -51,6 +54,29 @@ TEST(MediaControl, TheGamesFourCommands) {
     EXPECT_EQ(s.Run({"stop midifile "}), (Calls{"stop"})) << "the trailing blank is harmless";
     EXPECT_EQ(s.Run({"close midifile"}), (Calls{"stop", "close"}));
     EXPECT_EQ(s.mci.openName(), "");
+}
+
+// The moment a stage's music belongs to travels with the play command to the
+// sequencer, which starts the music from it; a plain command has none.
+TEST(MediaControl, APlayCommandCarriesItsCue) {
+    const MusicCue cue{123456789};
+    const struct {
+        const char* command;
+        Calls calls;
+    } cases[] = {
+        {"play midifile from 0", {"play 0 at 123456789"}},
+        {"play midifile", {"play -1 at 123456789"}},
+        {"stop midifile", {"stop"}},
+        {"close midifile", {"stop", "close"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Session s;
+        s.mci.Send("open x.mid alias midifile");
+        s.device.calls.clear();
+        s.mci.Send(c.command, cue);
+        EXPECT_EQ(s.device.calls, c.calls);
+    }
 }
 
 TEST(MediaControl, StopAndCloseWithNothingOpenAreHarmless) {

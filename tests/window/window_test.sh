@@ -308,10 +308,12 @@ awk -v from="$stage_start" -v to="$stage_end" \
   fail "no music of a second or more during the stage: $(cat "$artifacts/window-flow-sound.txt")"
 
 # The music of a stage begins with its step 0: korv_stage_sound marks step 0
-# in its recording and fails beyond 15 ms.
+# in its recording and fails beyond 18.4 ms. The music's first frame comes
+# 14.6 ms after step 0 (one pass of 512 frames and 3 ms), the drum that opens
+# Scabo passes the loudness threshold 1.8 ms later: 16.4 ms, and 2 ms to spare.
 mkdir -p "$work/sound"
 cp -r "$stage_sound" "$bin/data" "$bin/wav" "$work/sound/"
-"$work/sound/$(basename "$stage_sound")" 14.sdx "$work/stage.raw" >"$artifacts/window-stage-sound.txt" \
+"$work/sound/$(basename "$stage_sound")" 14.sdx "$work/stage.raw" 18.4 >"$artifacts/window-stage-sound.txt" \
   2>&1 || fail "the stage's music: $(cat "$artifacts/window-stage-sound.txt")"
 cat "$artifacts/window-stage-sound.txt"
 

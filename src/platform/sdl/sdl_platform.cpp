@@ -157,6 +157,13 @@ uint32_t SdlPlatform::TickCount() {
     return static_cast<uint32_t>(Ticks64());
 }
 
+MusicCue SdlPlatform::CueAtTick(uint32_t tick) {
+    // The nearest tick of that number to now, as the counter wraps.
+    const int64_t now = Ticks64();
+    const int64_t ticks = now + static_cast<int32_t>(tick - static_cast<uint32_t>(now));
+    return {startNs_ + ticks * 1000000};
+}
+
 std::string SdlPlatform::ExecutableDir() {
     return RunningExecutableDir();
 }

@@ -25,6 +25,8 @@ class SdlPlatform : public Platform {
     ~SdlPlatform() override;
 
     uint32_t TickCount() override;
+    // The moment the tick counter reached tick, on the clock it counts on.
+    MusicCue CueAtTick(uint32_t tick) override;
     void PollInput(int maxBlockMs) override;
     std::string ExecutableDir() override;
     void ShowWindow(int w, int h) override;
