@@ -3,6 +3,9 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
+# libgl1-mesa-dri is only a recommendation of weston, which these installs
+# leave out; SDL's Wayland video draws through EGL and needs its software
+# driver.
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -12,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick libx11-dev libxtst-dev openbox weston libdecor-0-plugin-1-cairo
+  libgl1-mesa-dri
   abcmidi fluidsynth lame sox librsvg2-bin fontconfig
   dpkg-dev file man-db desktop-file-utils appstream lintian
 )
